@@ -13,6 +13,7 @@
 #include "emulator/app/results/found_log.h"
 #include "emulator/app/box/interrupts.h"
 #include "emulator/app/outputs/output_file.h"
+#include "emulator/app/results/plugin_files.h"
 #include "emulator/app/results/prescan.h"
 #include "emulator/app/box/receiver_link.h"
 #include "emulator/app/outputs/report.h"

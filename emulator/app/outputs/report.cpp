@@ -162,27 +162,21 @@ std::string reportJson(const ScanResult& r) {
     inRange.push_back(c);
     if (tc.lockable) lockable.push_back(c);
     if (tc.foundBy >= 0) found.push_back(c);
-    if (tc.lockable && tc.foundBy < 0) missed.push_back(c);
+    if (tc.missed) missed.push_back(c);
   }
   ordered_json falses = ordered_json::array(), repeats = ordered_json::array();
   for (int i : t.falseHandOvers) falses.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)]));
   for (int i : t.repeatHandOvers) repeats.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)]));
   ordered_json tj;
   tj["lockable_rule"] = t.rule;
-  tj["recall_rule"] = "recall = lockable carriers found / lockable carriers; a carrier is found "
-                      "when the tuner model, tuned at a hand-over's frequency and rate, takes it as its "
-                      "carrier within the capture range";
+  tj["recall_rule"] = t.recallRule;
   tj["counts"] = {{"in_range", t.inRange.size()}, {"dvbs2_in_range", t.dvbs2InRange},
                   {"lockable", t.lockable}, {"found", t.found}, {"found_lockable", t.foundLockable},
                   {"missed", t.missed}, {"false_handovers", t.falseHandOvers.size()},
                   {"repeat_handovers", t.repeatHandOvers.size()},
                   {"found_not_lockable", t.foundNotLockable.size()}};
   ordered_json reasons = ordered_json::object();
-  for (const auto& tc : t.inRange)
-    if (tc.missed) {
-      const char* k = missReasonName(tc.reason);
-      reasons[k] = reasons.contains(k) ? reasons[k].get<int>() + 1 : 1;
-    }
+  for (const auto& [reason, count] : t.missedByReason) reasons[missReasonName(reason)] = count;
   tj["missed_by_reason"] = reasons;
   tj["recall"] = std::round(t.recall * 10000) / 10000;
   tj["in_range"] = inRange;

@@ -383,6 +383,16 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
     if (!tc.lockable && tc.foundBy >= 0) t.foundNotLockable.push_back(static_cast<int>(i));
   }
   t.recall = t.lockable ? static_cast<double>(t.foundLockable) / t.lockable : 1.0;
+  t.recallRule = "recall = lockable carriers found / lockable carriers; a carrier is found "
+                 "when the tuner model, tuned at a hand-over's frequency and rate, takes it as its "
+                 "carrier within the capture range";
+  for (const TruthCarrier& tc : t.inRange) {
+    if (!tc.missed) continue;
+    auto it = std::find_if(t.missedByReason.begin(), t.missedByReason.end(),
+                           [&](const std::pair<MissReason, int>& r) { return r.first == tc.reason; });
+    if (it == t.missedByReason.end()) t.missedByReason.push_back({tc.reason, 1});
+    else ++it->second;
+  }
 
   std::vector<int> taken;
   for (size_t i = 0; i < handOvers.size(); ++i) {
@@ -391,49 +401,6 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
     else taken.push_back(reached[i]);
   }
   return t;
-}
-
-std::vector<int> readKnownRates(const std::string& path) {
-  std::vector<int> rates;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return rates;
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  // Read in pieces of at most 9 characters ending at a line feed, as fgets with a
-  // 10-byte buffer does; each piece is one value.
-  size_t i = 0;
-  while (i < all.size() && rates.size() < 100) {
-    size_t n = 0;
-    std::string piece;
-    while (i < all.size() && n < 9) {
-      char ch = all[i++];
-      piece += ch;
-      ++n;
-      if (ch == '\n') break;
-    }
-    int v = std::atoi(piece.c_str());
-    if (v >= 1001 && v <= 44999) rates.push_back(v);
-  }
-  return rates;
-}
-
-std::vector<int> readSkipList(const std::string& path, int orbitalPosition, int polarisation) {
-  std::vector<int> out;
-  std::ifstream f(path, std::ios::binary);
-  std::string line;
-  bool mine = false;
-  const char want = polarisation ? 'V' : 'H';
-  while (std::getline(f, line)) {
-    if (!line.empty() && line[0] == '#') {
-      mine = std::atoi(line.c_str() + 1) == orbitalPosition;
-      continue;
-    }
-    if (!mine) continue;
-    std::istringstream in(line);
-    int mhz = 0;
-    std::string p;
-    if (in >> mhz >> p && !p.empty() && p[0] == want) out.push_back(mhz);
-  }
-  return out;
 }
 
 }  // namespace app
