@@ -23,7 +23,7 @@ TEST(Bcd, DescriptorFieldsInTheirUnits) {
   for (const auto& f : frequencies) EXPECT_EQ(frequencyField(f.khz), f.field) << f.khz;
   const struct { uint32_t rate; uint32_t field; } rates[] = {
       {27500000, 0x0275000}, {22000000, 0x0220000}, {4340000, 0x0043400}, {2963000, 0x0029630},
-      {45000000, 0x0450000}, {67500000, 0x0675000}, {99999900, 0x0999999}, {1000049, 0x0010000},
+      {45000000, 0x0450000}, {67500000, 0x0675000}, {99999900, 0x0999999}, {120000000, 0x1200000}, {1000049, 0x0010000},
       {1000050, 0x0010001},
   };
   for (const auto& r : rates) EXPECT_EQ(symbolRateField(r.rate), r.field) << r.rate;
