@@ -47,7 +47,8 @@ void appendTable(std::vector<dvbpsi_psi_section_t*> parts, uint16_t pid, uint32_
   std::vector<dvbpsi_psi_section_t*> all;
   for (dvbpsi_psi_section_t* p : parts)
     for (dvbpsi_psi_section_t* s = p; s; s = s->p_next) all.push_back(s);
-  if (all.empty() || all.size() > 256) return;
+  if (all.size() > 256) all.resize(256);   // section_number has 8 bits: what lies beyond is not sent
+  if (all.empty()) return;
   uint8_t last = static_cast<uint8_t>(all.size() - 1);
   // Sections of a table go out at least kSectionGapMs apart.
   uint32_t interval = std::max<uint32_t>(interval_ms, static_cast<uint32_t>(all.size()) * kSectionGapMs);
