@@ -100,7 +100,8 @@ TEST_F(FixtureTables, NitListsEveryListedTransponderAndTheCurrentOne) {
       EXPECT_EQ(t.fec, fecInnerCode(fecTextOf(c)));
     }
   }
-  const ParsedTransport& wide = parsedCarrier(kPlain).transports[kWide];
+  const Parsed plain = parsedCarrier(kPlain);
+  const ParsedTransport& wide = plain.transports[kWide];
   EXPECT_EQ(wide.rolloff, 2);   // 0.20
   EXPECT_EQ(wide.fec, 9);       // 9/10
   EXPECT_EQ(wide.symbol_rate, 45000000u);
