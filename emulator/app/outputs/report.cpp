@@ -42,7 +42,7 @@ ordered_json carrierJson(const emu::Carrier& c) {
 ordered_json handOverJson(const HandOver& h) {
   ordered_json j;
   j["freq_khz"] = h.freqKhz;
-  j["sr_ksps"] = h.srKsps;
+  j["sr_ksps"] = h.sr_ksps;
   j["pol"] = polName(h.polarisation);
   j["orbital_position"] = h.orbitalPosition;
   ordered_json services = ordered_json::array();
@@ -80,10 +80,10 @@ UsedSettings usedSettings(const ScanSettings& s, const std::vector<int>& known,
   u.rateFromKsps = range.first;
   u.rateToKsps = range.second;
   if (s.search == SearchType::Standard) {
-    u.frequencyStepMHz = s.stepMHz;
-    u.ratesKsps.push_back(s.srFrom);
-    if (s.srTo != s.srFrom && s.srStep > 0)
-      for (long r = static_cast<long>(s.srFrom) + s.srStep; r <= s.srTo && u.ratesKsps.size() < 1000; r += s.srStep)
+    u.frequencyStepMHz = s.step_mhz;
+    u.ratesKsps.push_back(s.sr_from_ksps);
+    if (s.sr_to_ksps != s.sr_from_ksps && s.sr_step_ksps > 0)
+      for (long r = static_cast<long>(s.sr_from_ksps) + s.sr_step_ksps; r <= s.sr_to_ksps && u.ratesKsps.size() < 1000; r += s.sr_step_ksps)
         u.ratesKsps.push_back(static_cast<int>(r));
   } else {
     u.frequencyStepMHz = 1;
@@ -104,14 +104,14 @@ UsedSettings usedSettings(const ScanSettings& s, const std::vector<int>& known,
     int ksps = static_cast<int>(std::lround(a.programmed_sr / 1000));
     bool probe = a.programmed_sr == 2e6 && a.agc_reads >= 4;
     bool knownRate = std::find(u.knownRatesKsps.begin(), u.knownRatesKsps.end(), ksps) != u.knownRatesKsps.end();
-    if (probe || knownRate || ksps < s.srFrom || ksps >= s.srTo + 300) {
+    if (probe || knownRate || ksps < s.sr_from_ksps || ksps >= s.sr_to_ksps + 300) {
       base = -1;
       continue;
     }
     if (a.nominal_khz != lastKhz) base = -1;
     lastKhz = a.nominal_khz;
     if (base >= 0 && ksps == base + 300) continue;
-    if (ksps >= s.srTo) continue;
+    if (ksps >= s.sr_to_ksps) continue;
     lowest = lowest ? std::min(lowest, ksps) : ksps;
     highest = std::max(highest, ksps);
     if (base >= 0 && ksps > base) steps.insert(ksps - base);
@@ -128,10 +128,10 @@ std::string reportJson(const ScanResult& r) {
   j["scenario"] = {{"name", r.scenarioName}, {"file", r.scenarioFile}};
   j["satellite"] = {{"orbital_position", r.orbitalPosition}, {"name", r.satelliteName}};
   const ScanSettings& s = r.settings;
-  j["settings"] = {{"search", searchName(s.search)}, {"from_mhz", s.fromMHz}, {"to_mhz", s.toMHz},
-                   {"step_mhz", s.stepMHz}, {"pol", polName(s.polarisation)},
-                   {"sr_from_ksps", s.srFrom}, {"sr_to_ksps", s.srTo}, {"sr_step_ksps", s.srStep},
-                   {"delay", s.delay}, {"threshold_pct", s.threshold}};
+  j["settings"] = {{"search", searchName(s.search)}, {"from_mhz", s.from_mhz}, {"to_mhz", s.to_mhz},
+                   {"step_mhz", s.step_mhz}, {"pol", polName(s.polarisation)},
+                   {"sr_from_ksps", s.sr_from_ksps}, {"sr_to_ksps", s.sr_to_ksps}, {"sr_step_ksps", s.sr_step_ksps},
+                   {"delay", s.delay}, {"threshold_pct", s.threshold_pct}};
   j["settings"]["used"] = usedJson(s, r.used);
   j["outcome"] = r.outcome;
   j["box_time_s"] = std::round(r.boxTimeS * 1000) / 1000;

@@ -60,7 +60,7 @@ const char* missReasonText(MissReason r);   // one line for people
 
 struct HandOver {
   uint32_t freqKhz = 0;
-  int srKsps = 0;
+  int sr_ksps = 0;
   int polarisation = 0;
   int orbitalPosition = 0;
   struct Service {
