@@ -51,7 +51,7 @@ std::string dtvScanTablesPath(const std::string& name, const std::string& folder
 }
 
 std::optional<int> orbitalPositionOfName(const std::string& name) {
-  size_t dash = name.rfind('-');
+  size_t dash = name.find_last_of("-_");
   if (dash == std::string::npos || name.size() - dash < 3) return std::nullopt;
   std::string tail = name.substr(dash + 1);
   char side = tail.back();
@@ -131,9 +131,13 @@ LnbChoice chooseLnb(const std::vector<SurveyedEntry>& entries, int orbital_posit
     if (n > best.received) best = {l, PolarisationKind::Linear, n};
   }
   if (best.received == 0) {
-    int n = received(cbandLnb());
-    if (n > 0) best = {cbandLnb(), PolarisationKind::Linear, n};
+    // C band: the usual 5 150 MHz oscillator, or 5 750 MHz for the extended band up to 4 800 MHz.
+    for (const Lnb& l : {cbandLnb(5150000), cbandLnb(5750000)}) {
+      int n = received(l);
+      if (n > best.received) best = {l, PolarisationKind::Linear, n};
+    }
   }
+  if (best.received == 0) best.lnb = universalLnb();   // nothing receivable: the loader says why
   best.polarisation = kindOf(best.lnb);
   return best;
 }

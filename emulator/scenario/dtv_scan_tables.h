@@ -33,8 +33,9 @@ struct LnbChoice {
 };
 // The LNB that receives most of the entries: Ku first (universal, or a single oscillator when the
 // list reaches above 12 750 MHz, or lies wholly above 11 700 MHz west of 30 W or on circular
-// polarisation); C band (5 150 MHz) only for a list without Ku entries. The polarisation kind is
-// the one most entries within reach have.
+// polarisation); C band (5 150 MHz, or 5 750 MHz when that receives more: the extended band up to
+// 4 800 MHz) only for a list without Ku entries; universal when nothing is receivable. The
+// polarisation kind is the one most entries within reach have.
 LnbChoice chooseLnb(const std::vector<SurveyedEntry>& entries, int orbital_position);
 
 // A scenario of one satellite built from a list of the package (TOML text for parseScenario):

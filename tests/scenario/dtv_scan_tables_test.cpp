@@ -115,7 +115,7 @@ TEST(SatelliteNames, GiveTheOrbitalPosition) {
     const char* name;
     std::optional<int> position;
   } cases[] = {{"Astra-28.2E", 282},      {"Anik-F3-119.0W", -1190}, {"Hispasat-30.0W", -300},
-               {"Thor-5-6-0.8W", -8},     {"Amos-4.0W", -40},        {"Express-AM7-40.0E", 400},
+               {"Thor-5-6-0.8W", -8}, {"Eutelsat5_5.0W", -50},     {"Amos-4.0W", -40},        {"Express-AM7-40.0E", 400},
                {"NoPosition", std::nullopt}, {"Sat-181.0E", std::nullopt}, {"Sat-12.0N", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(orbitalPositionOfName(c.name), c.position) << c.name;
 }
@@ -142,7 +142,9 @@ TEST(ChooseLnb, FollowsFrequenciesPolarisationAndPosition) {
       {"C band only", entries({{3840, false}, {4100, true}, {4180, false}}), -1310, LnbKind::CBand, 5150000, PolarisationKind::Linear},
       {"C circular", entries({{3840, true}, {4100, true}}), 200, LnbKind::CBand, 5150000, PolarisationKind::Circular},
       {"C and Ku: Ku", entries({{3840, true}, {3900, true}, {3960, true}, {11000, false}}), 600, LnbKind::Universal, 9750000, PolarisationKind::Linear},
+      {"extended C band", entries({{4506, false}, {4545, false}, {3900, false}}), -650, LnbKind::CBand, 5750000, PolarisationKind::Linear},
       {"nothing receivable", entries({{21000, true}}), 90, LnbKind::Universal, 9750000, PolarisationKind::Linear},
+      {"nothing receivable west", entries({{21000, false}, {4900, false}}), -1250, LnbKind::Universal, 9750000, PolarisationKind::Linear},
   };
   for (const auto& c : cases) {
     LnbChoice ch = chooseLnb(c.list, c.position);
