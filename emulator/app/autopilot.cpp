@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

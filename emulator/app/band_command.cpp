@@ -10,7 +10,7 @@
 #include "emulator/app/output_file.h"
 #include "emulator/app/prescan.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

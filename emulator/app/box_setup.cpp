@@ -8,7 +8,7 @@
 #include "emulator/scenario/error.h"
 #include "emulator/scenario/loader.h"
 #include "emulator/receiver/receiver.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include "emulator/app/box_setup.h"
 #include "emulator/app/commands.h"
 #include "emulator/receiver/receiver.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

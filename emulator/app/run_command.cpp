@@ -15,7 +15,7 @@
 #include "emulator/app/terminal_front.h"
 #include "emulator/app/window_link.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

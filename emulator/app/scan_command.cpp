@@ -19,7 +19,7 @@
 #include "emulator/app/spectrum_shot.h"
 #include "emulator/app/summary.h"
 #include "emulator/app/window_link.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include "emulator/app/output_file.h"
 #include "emulator/app/spectrum_csv.h"
 #include "emulator/receiver/receiver.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 
 #include "emulator/app/commands.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 
 #include "emulator/app/commands.h"
 #include "emulator/receiver/receiver.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace app {
 

@@ -11,7 +11,7 @@
 
 #include "emu_process.h"
 #include "emulator/scenario/loader.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace {
 

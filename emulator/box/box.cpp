@@ -1,4 +1,4 @@
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 #include <sys/stat.h>
 
