@@ -16,7 +16,10 @@ Lnb customLnb(uint32_t lof_low_khz, uint32_t lof_high_khz, uint32_t threshold_kh
   return Lnb{LnbKind::Custom, lof_low_khz, lof_high_khz, threshold_khz};
 }
 
-bool isInverted(const Lnb& lnb) { return lnb.kind == LnbKind::CBand; }
+// C-band oscillators (5 150, 5 750 MHz) sit above their band; Ku and Ka ones below theirs.
+bool isInverted(const Lnb& lnb) {
+  return lnb.kind == LnbKind::CBand || (lnb.kind == LnbKind::Custom && lnb.lof_low_khz < kCBandOscillatorMaxKhz);
+}
 
 LnbTuning tuningFor(const Lnb& lnb, uint32_t frequency_khz) {
   LnbTuning t;

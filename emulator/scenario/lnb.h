@@ -11,11 +11,14 @@ namespace emu {
 constexpr uint32_t kIfMinKhz = 950000;
 constexpr uint32_t kIfMaxKhz = 2150000;
 
+// A custom LNB whose low oscillator lies below this is a C-band one: above its band, IF = LO - f.
+constexpr uint32_t kCBandOscillatorMaxKhz = 7000000;
+
 enum class LnbKind {
   Universal,   // 9 750 / 10 600 MHz, band switch at 11 700 MHz by the 22 kHz tone
   Single,      // one oscillator below the band (10 750, 11 250, 11 300 MHz ...): no band switch
   CBand,       // one oscillator above the band (5 150 MHz): IF = LO - f, spectrum inverted
-  Custom,      // oscillators and threshold as given, oscillators below the band
+  Custom,      // oscillators and threshold as given (below the band, or above it under 7 000 MHz)
 };
 
 // Linear: 13 V vertical, 18 V horizontal. Circular: 13 V right hand, 18 V left hand.

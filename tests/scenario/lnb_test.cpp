@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         TuningCase{"cband_ku_entry", cbandLnb(), 11836000, true, 5150000, -6686000, true, false},
         TuningCase{"custom_low", customLnb(9750000, 10750000, 11800000), 11800000, false, 9750000, 2050000, false, true},
         TuningCase{"custom_high", customLnb(9750000, 10750000, 11800000), 11801000, true, 10750000, 1051000, false, true},
-        TuningCase{"custom_top", customLnb(9750000, 10750000, 11800000), 12950000, true, 10750000, 2200000, false, false}),
+        TuningCase{"custom_top", customLnb(9750000, 10750000, 11800000), 12950000, true, 10750000, 2200000, false, false},
+        TuningCase{"custom_c_band", customLnb(5150000, 5150000, 0), 3800000, true, 5150000, 1350000, true, true}),
     [](const testing::TestParamInfo<TuningCase>& i) { return std::string(i.param.name); });
 
 TEST(LnbReach, FollowsTheKindAndTheWindow) {
@@ -134,7 +135,9 @@ TEST(CircularHands, LeftIs18VoltsRightIs13Volts) {
     auto p = text::toPolarisation(c.text, c.kind, &other);
     EXPECT_EQ(p.has_value(), c.readable) << c.text;
     EXPECT_EQ(other, c.other_kind) << c.text;
-    if (p) EXPECT_EQ(*p, c.side) << c.text;
+    if (p) {
+      EXPECT_EQ(*p, c.side) << c.text;
+    }
   }
   EXPECT_STREQ(polarisationLetter(Polarisation::Horizontal, PolarisationKind::Circular), "L");
   EXPECT_STREQ(polarisationLetter(Polarisation::Vertical, PolarisationKind::Circular), "R");
