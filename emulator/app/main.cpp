@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/app/commands.h"
-#include "emulator/app/options.h"
+#include "emulator/app/commands/commands.h"
+#include "emulator/app/cli/options.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
