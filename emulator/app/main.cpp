@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
       case app::Command::Run: return app::runCommand(o.run);
       case app::Command::Band: return app::bandCommand(o.band);
       case app::Command::Scan: return app::scanCommand(o.scan);
+      case app::Command::Satellites: return app::satellitesCommand();
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());

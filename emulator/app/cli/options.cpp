@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "emulator/scenario/lnb.h"
 #include "emulator/tuner/fault_plan.h"
 
 namespace app {
@@ -92,6 +93,20 @@ void addBoxOptions(Rules& rules, BoxOptions& box) {
   size_t first = rules.rows.size();
   rules.add("--scenario", "FILE", "the box's scenario (default: scenarios/builtin.toml)",
             [&box](const std::string& v) { box.scenario = v; });
+  rules.add("--satellite-list", "NAME", "instead of a scenario, one satellite from a list of Debian's "
+                                      "dtv-scan-tables by file name, e.g. Astra-28.2E (default: none; "
+                                      "'scrutafasci-emu satellites' lists them)",
+            [&box](const std::string& v) {
+              if (v.empty()) throw UsageError("option --satellite-list needs a list name");
+              box.satelliteList = v;
+            });
+  rules.add("--lnb", "LNB", "the satellite list's LNB: universal, single[:MHZ], cband[:MHZ] or LOW,HIGH,THRESHOLD "
+                            "in MHz, needs --satellite-list (default: chosen from the list)",
+            [&box](const std::string& v) {
+              std::string why;
+              if (!emu::lnbFromText(v, &why)) throw UsageError("option --lnb: " + why);
+              box.lnb = v;
+            });
   rules.add("--root", "DIR", "the box root holding var/tuxbox (default: a per-user state folder)",
             [&box](const std::string& v) { box.root = v; });
   rules.add("--plugin", "PATH", "the plug-in to load (default: the built scrutafasci.so)",
@@ -192,11 +207,18 @@ Rules bandRules(BandOptions& o) {
             });
   rules.add("--pol", "H|V", "polarisation (default H)",
             [&o](const std::string& v) { o.polarisation = toPolarisation("--pol", v); });
-  rules.add("--from", "MHZ", "first frequency (default " + std::to_string(o.fromMHz) + "; 1-99999, within "
-                             "what the LNB and tuner reach)",
-            [&o](const std::string& v) { o.fromMHz = static_cast<int>(toInteger("--from", v, 1, kFiveDigits)); });
-  rules.add("--to", "MHZ", "last frequency (default " + std::to_string(o.toMHz) + "; 1-99999, not below --from)",
-            [&o](const std::string& v) { o.toMHz = static_cast<int>(toInteger("--to", v, 1, kFiveDigits)); });
+  rules.add("--from", "MHZ", "first frequency (default: the lowest the LNB and tuner reach, 10700 on a "
+                             "universal LNB; 1-99999, within that reach)",
+            [&o](const std::string& v) {
+              o.fromMHz = static_cast<int>(toInteger("--from", v, 1, kFiveDigits));
+              o.fromGiven = true;
+            });
+  rules.add("--to", "MHZ", "last frequency (default: the highest they reach, 12750 on a universal LNB; "
+                           "1-99999, not below --from)",
+            [&o](const std::string& v) {
+              o.toMHz = static_cast<int>(toInteger("--to", v, 1, kFiveDigits));
+              o.toGiven = true;
+            });
   rules.add("--step", "MHZ", "frequency step (default " + std::to_string(o.stepMHz) + "; 1-2000)",
             [&o](const std::string& v) { o.stepMHz = static_cast<int>(toInteger("--step", v, 1, 2000)); });
   rules.add("--sr", "KSPS", "symbol rate tuned at each step (default " + std::to_string(o.srKsps) + "; 1-99999)",
@@ -228,8 +250,18 @@ Rules scanRules(ScanOptions& o) {
     rules.add(name, value, std::string(what) + " (default " + std::to_string(field) + "; " + range(lo, hi) + ")",
               [name, &field, lo, hi](const std::string& v) { field = static_cast<int>(toInteger(name, v, lo, hi)); });
   };
-  number("--from", "MHZ", "first frequency", s.fromMHz, 0, kFiveDigits);
-  number("--to", "MHZ", "last frequency", s.toMHz, 0, kFiveDigits);
+  rules.add("--from", "MHZ", "first frequency (default: the lowest the satellite's LNB reaches within the "
+                             "plug-in's 10700-12750, 10700 on a universal LNB; 0-99999)",
+            [&o](const std::string& v) {
+              o.settings.fromMHz = static_cast<int>(toInteger("--from", v, 0, kFiveDigits));
+              o.fromGiven = true;
+            });
+  rules.add("--to", "MHZ", "last frequency (default: the highest it reaches there, 12750 on a universal "
+                           "LNB; 0-99999)",
+            [&o](const std::string& v) {
+              o.settings.toMHz = static_cast<int>(toInteger("--to", v, 0, kFiveDigits));
+              o.toGiven = true;
+            });
   number("--step", "MHZ", "frequency step of the standard search", s.stepMHz, 0, kFiveDigits);
   rules.add("--pol", "H|V", "polarisation (default H)",
             [&s](const std::string& v) { s.polarisation = toPolarisation("--pol", v); });
@@ -267,19 +299,30 @@ Rules scanRules(ScanOptions& o) {
   return rules;
 }
 
+// --satellite-list stands for a scenario; --lnb is its LNB.
+void checkBoxOptions(const BoxOptions& b) {
+  if (!b.satelliteList.empty() && !b.scenario.empty())
+    throw UsageError("options --satellite-list and --scenario exclude each other: give one");
+  if (!b.lnb.empty() && b.satelliteList.empty())
+    throw UsageError("option --lnb needs --satellite-list (a scenario names its LNBs itself)");
+}
+
 void parseRun(const std::vector<std::string>& args, RunOptions& o) {
   parseWith("run", runRules(o), args, 1);
+  checkBoxOptions(o.box);
   checkWindowOptions(args, o.window);
 }
 
 void parseBand(const std::vector<std::string>& args, BandOptions& o) {
   parseWith("band", bandRules(o), args, 1);
-  if (o.fromMHz > o.toMHz)
+  checkBoxOptions(o.box);
+  if (o.fromGiven && o.toGiven && o.fromMHz > o.toMHz)
     throw UsageError("--from " + std::to_string(o.fromMHz) + " lies above --to " + std::to_string(o.toMHz));
 }
 
 void parseScan(const std::vector<std::string>& args, ScanOptions& o) {
   parseWith("scan", scanRules(o), args, 1);
+  checkBoxOptions(o.box);
   checkWindowOptions(args, o.window);
   if (!o.exportFormat.empty() && o.exportPath.empty())
     throw UsageError("option --export-format needs --export FILE");
@@ -298,7 +341,8 @@ std::vector<OptionDoc> docsOf(const Rules& rules) {
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
-  if (args.empty()) throw UsageError("no command given; use run, band or scan (see: scrutafasci-emu help)");
+  if (args.empty())
+    throw UsageError("no command given; use run, band, scan or satellites (see: scrutafasci-emu help)");
   const std::string& cmd = args[0];
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {
     o.command = Command::Help;
@@ -311,8 +355,11 @@ Options parseOptions(const std::vector<std::string>& args) {
   } else if (cmd == "scan") {
     o.command = Command::Scan;
     parseScan(args, o.scan);
+  } else if (cmd == "satellites") {
+    o.command = Command::Satellites;
+    parseWith("satellites", Rules(), args, 1);
   } else {
-    throw UsageError("unknown command '" + cmd + "'; use run, band or scan (see: scrutafasci-emu help)");
+    throw UsageError("unknown command '" + cmd + "'; use run, band, scan or satellites (see: scrutafasci-emu help)");
   }
   return o;
 }
@@ -323,6 +370,7 @@ std::vector<OptionDoc> optionTable(Command c) {
     case Command::Run: return docsOf(runRules(o.run));
     case Command::Band: return docsOf(bandRules(o.band));
     case Command::Scan: return docsOf(scanRules(o.scan));
+    case Command::Satellites:
     case Command::Help: break;
   }
   return {};
@@ -394,7 +442,12 @@ Commands:
          leaves at once
 )";
   listOptions(u, Command::Scan, false);
-  u += "\nOptions of every command:\n";
+  u += R"(  satellites
+         list the satellite lists of Debian's dtv-scan-tables that --satellite-list takes,
+         with the LNB and polarisation each gets and whether scan takes it (a C-band
+         satellite is refused by scan with status 2 before the scan; band and run take it)
+)";
+  u += "\nOptions of every command (satellites takes none):\n";
   listOptions(u, Command::Run, true);
   u += R"(
 Exit status:

@@ -1,4 +1,5 @@
 // scrutafasci-emu band: the tuner swept through the box's devices.
+#include <algorithm>
 #include <cstdio>
 
 #include <host/gui/eerror.h>
@@ -14,7 +15,8 @@
 
 namespace app {
 
-int bandCommand(const BandOptions& o) {
+int bandCommand(const BandOptions& given) {
+  BandOptions o = given;   // the range is completed from the satellite's LNB below
   try {
     BoxSetup setup = setUpBox(o.box, false);
     emu::setLogFile((setup.root + "/scrutafasci-emu.log").c_str());
@@ -33,6 +35,12 @@ int bandCommand(const BandOptions& o) {
     // One refusal for a range the tuner cannot reach, not one line per frequency.
     const emu::Knobs& knobs = emu::box().knobs();
     MhzRange reach = reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz);
+    if (!o.fromGiven) o.fromMHz = std::max(1, reach.from);
+    if (!o.toGiven) o.toMHz = reach.to;
+    if (o.fromMHz > o.toMHz) {
+      std::fprintf(stderr, "scrutafasci-emu: --from %d lies above --to %d\n", o.fromMHz, o.toMHz);
+      return kExitUsage;
+    }
     if (o.fromMHz < reach.from || o.toMHz > reach.to) {
       std::fprintf(stderr, "scrutafasci-emu: %d-%d MHz lies outside the %d-%d MHz this LNB and tuner reach "
                            "(%s, IF %.0f-%.0f MHz); give --from and --to within it\n",
@@ -52,8 +60,11 @@ int bandCommand(const BandOptions& o) {
 
     FrontendProbe probe;
     std::vector<BandPoint> points;
-    std::printf("# %s (%d) %s, %d-%d MHz step %d, %d kS/s\n", sat.name.c_str(), sat.orbital_position,
-                o.polarisation ? "V" : "H", o.fromMHz, o.toMHz, o.stepMHz, o.srKsps);
+    const char* pol =
+        emu::polarisationLetter(o.polarisation ? emu::Polarisation::Vertical : emu::Polarisation::Horizontal,
+                                sat.polarisation_kind);
+    std::printf("# %s (%d, %s LNB) %s, %d-%d MHz step %d, %d kS/s\n", sat.name.c_str(), sat.orbital_position,
+                emu::lnbName(sat.lnb).c_str(), pol, o.fromMHz, o.toMHz, o.stepMHz, o.srKsps);
     if (sc.entries_dropped > 0) std::printf("# scenario: %d list entries skipped or left out\n", sc.entries_dropped);
     std::printf("#   MHz    AGC    SNR  SNR%%  status\n");
     int locks = 0;
@@ -77,7 +88,7 @@ int bandCommand(const BandOptions& o) {
     }
     if (!o.png.empty()) {
       char title[200];
-      std::snprintf(title, sizeof title, "%s  %s  %d-%d MHz  %d kS/s", sat.name.c_str(), o.polarisation ? "V" : "H",
+      std::snprintf(title, sizeof title, "%s  %s  %d-%d MHz  %d kS/s", sat.name.c_str(), pol,
                     o.fromMHz, o.toMHz, o.srKsps);
       if (!writeBandPlot(points, title, o.png, &err)) {
         std::fprintf(stderr, "scrutafasci-emu: cannot write %s: %s\n", o.png.c_str(), err.c_str());

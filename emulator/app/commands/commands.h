@@ -1,4 +1,4 @@
-// The three commands of scrutafasci-emu. Each returns the process's exit status.
+// The commands of scrutafasci-emu. Each returns the process's exit status.
 #pragma once
 #include "emulator/app/cli/options.h"
 
@@ -15,5 +15,6 @@ enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScenario =
 int runCommand(const RunOptions& o);
 int bandCommand(const BandOptions& o);
 int scanCommand(const ScanOptions& o);
+int satellitesCommand();
 
 }  // namespace app
