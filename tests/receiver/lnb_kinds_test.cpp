@@ -72,3 +72,16 @@ TEST_F(ReceiverTest, TheHostScanLocksThroughSingleAndCBandLnbs) {
   ASSERT_TRUE(scanFromWorker(transponder(12224000, 0, 20000000, -1010)));
   EXPECT_TRUE(found.empty());
 }
+
+// A satellite of DVB-S2 carriers alone (several lists of dtv-scan-tables) is reached all the
+// same: the receiver tunes one of them and locks nothing, as a DVB-S box would.
+TEST_F(ReceiverTest, ASatelliteOfDvbS2CarriersAloneIsReached) {
+  emu::Scenario s = rxtest::smallScenario(false);
+  testsupport::ScenarioBuilder b;
+  b.satellite(980, 2, "S2 only").carrier(12380, emu::Polarisation::Vertical, 27500, 2, 12, emu::DeliverySystem::DvbS2);
+  s.satellites.push_back(b.build().satellites.front());
+  emu::receiver().load(s);
+  ASSERT_TRUE(emu::receiver().retune(980));
+  EXPECT_EQ(eDVB::instance->getServiceAPI()->transponder->satellite.orbital_position, 980);
+  EXPECT_FALSE(emu::box().tuner().lockedCarrier().valid());
+}
