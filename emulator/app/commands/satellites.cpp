@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "emulator/app/commands/commands.h"
+#include "emulator/app/messages.h"
 #include "emulator/scenario/dtv_scan_tables.h"
 #include "emulator/scenario/error.h"
 
@@ -12,9 +13,7 @@ int satellitesCommand() {
   std::string folder = emu::dtvScanTablesFolder();
   std::vector<std::string> names = emu::dtvScanTablesNames(folder);
   if (names.empty()) {
-    std::fprintf(stderr, "scrutafasci-emu: no satellite lists in %s: install Debian's dtv-scan-tables package\n",
-                 folder.c_str());
-    return kExitScenario;
+    return fail(kExitScenario, "no satellite lists in %s: install Debian's dtv-scan-tables package", folder.c_str());
   }
   std::printf("Satellite lists of %s (scrutafasci-emu scan --satellite-list NAME):\n", folder.c_str());
   std::printf("%-32s %7s  %-20s %-9s %12s %9s  %s\n", "NAME", "ORBPOS", "LNB", "POL", "TRANSPONDERS", "LEFT_OUT",
