@@ -13,6 +13,7 @@
 #include "emulator/app/results/found_log.h"
 #include "emulator/app/box/interrupts.h"
 #include "emulator/app/outputs/output_file.h"
+#include "emulator/app/results/plugin_files.h"
 #include "emulator/app/results/prescan.h"
 #include "emulator/app/box/receiver_link.h"
 #include "emulator/app/outputs/report.h"
@@ -73,8 +74,8 @@ int scanCommand(const ScanOptions& given) {
     MhzRange reach = reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz);
     if (std::string why = scanRefusal(sat, reach); !why.empty()) return fail(kExitUsage, "%s", why.c_str());
     MhzRange range = defaultScanRange(reach);
-    if (!o.fromGiven) o.settings.fromMHz = range.from;
-    if (!o.toGiven) o.settings.toMHz = range.to;
+    if (!o.fromGiven) o.settings.from_mhz = range.from;
+    if (!o.toGiven) o.settings.to_mhz = range.to;
     tuneReceiverTo(orbital);
     for (const auto& w : scanWarnings(o.settings, reach)) say("%s", w.c_str());
     std::string logFile = setup.root + "/scrutafasci-emu.log";
@@ -99,8 +100,7 @@ int scanCommand(const ScanOptions& given) {
                 sat.name.c_str(), orbital, emu::lnbName(sat.lnb).c_str(),
                 emu::polarisationLetter(o.settings.polarisation ? emu::Polarisation::Vertical : emu::Polarisation::Horizontal,
                                         sat.polarisation_kind),
-                o.settings.fromMHz,
-                o.settings.toMHz, searchName(o.settings.search), setup.root.c_str());
+                o.settings.from_mhz, o.settings.to_mhz, searchName(o.settings.search), setup.root.c_str());
     if (sc.entries_dropped > 0)
       std::printf("scenario: %d list entries skipped or left out (listed in the debug log)\n", sc.entries_dropped);
     std::fflush(stdout);
@@ -194,7 +194,7 @@ int scanCommand(const ScanOptions& given) {
       return outputError.empty() ? kExitOk : kExitFailure;
     }
     say("%s", r.outcome.c_str());
-    if (outcome.refused && o.settings.search == SearchType::ByAgc && o.settings.srFrom == o.settings.srTo)
+    if (outcome.refused && o.settings.search == SearchType::ByAgc && o.settings.sr_from_ksps == o.settings.sr_to_ksps)
       say("the search by AGC needs a symbol-rate range: give --sr-from and --sr-to");
     if (outcome.refused && o.settings.search == SearchType::BySymbolRate)
       say("the search by symbol rate needs known rates: run a standard scan in this box root first");
