@@ -20,6 +20,7 @@ const CommandRow kCommands[] = {
     {app::Command::Run, [](const app::Options& o) { return app::runCommand(o.run); }},
     {app::Command::Band, [](const app::Options& o) { return app::bandCommand(o.band); }},
     {app::Command::Scan, [](const app::Options& o) { return app::scanCommand(o.scan); }},
+    {app::Command::Satellites, [](const app::Options&) { return app::satellitesCommand(); }},
 };
 
 }  // namespace

@@ -62,8 +62,9 @@ int ScanController::addTransponder(const eTransponder& tp) {
     if (s.mode.load() != eDVB::controllerScan) h.why = "not in scan mode";
     else if (running_.load()) h.why = "a scan is running";
     else if (!tp.satellite.valid) h.why = "no satellite data";
-    else if (tp.satellite.frequency < kBandLowKhz || tp.satellite.frequency > kBandHighKhz) h.why = "outside the band";
     else if (!box().scenario().satelliteAt(tp.satellite.orbital_position)) h.why = "unknown orbital position";
+    else if (!Reception{box().scenario().satelliteAt(tp.satellite.orbital_position)->lnb}.refuses(tp.satellite.frequency).empty())
+      h.why = "outside the band";   // of the satellite's LNB
     else if (tp.satellite.polarisation != 0 && tp.satellite.polarisation != 1) h.why = "unknown polarisation";
     else if (tp.satellite.symbol_rate == 0) h.why = "no symbol rate";
     h.accepted = h.why.empty();

@@ -22,12 +22,12 @@ uint64_t costOf(unsigned long request, const Knobs& k) { return k.*(requestRow(r
 int Tuner::hostStateLocked(const TuneRequest& r, TunerState* st) const {
   const Satellite* sat = scenario_ ? scenario_->satelliteAt(r.orbital_position) : nullptr;
   if (!sat) return ENXIO;
-  bool high = r.frequency_khz > sat->lnb.threshold_khz;
-  long long f = static_cast<long long>(r.frequency_khz) - (high ? sat->lnb.lof_high_khz : sat->lnb.lof_low_khz);
+  LnbTuning t = tuningFor(sat->lnb, r.frequency_khz);
   st->port = sat->diseqc_port & 3;
+  // 18 V: horizontal, or left hand on a circular satellite; 13 V: vertical or right hand.
   st->voltage = r.polarisation == Polarisation::Horizontal ? SEC_VOLTAGE_18 : SEC_VOLTAGE_13;
-  st->tone = high;
-  st->if_khz = static_cast<uint32_t>(f < 0 ? -f : f);
+  st->tone = t.high_band;
+  st->if_khz = static_cast<uint32_t>(std::clamp<int64_t>(t.if_khz, 0, UINT32_MAX));
   st->symbol_rate = r.symbol_rate;
   st->fec = r.fec;
   st->inversion = INVERSION_AUTO;
@@ -81,8 +81,9 @@ TuneOutcome Tuner::tune(const TuneRequest& r) {
       return out;
     }
     const Satellite& sat = scenario_->satellites[si];
-    bool high = r.frequency_khz > sat.lnb.threshold_khz;
-    long long f = static_cast<long long>(r.frequency_khz) - (high ? sat.lnb.lof_high_khz : sat.lnb.lof_low_khz);
+    LnbTuning lnb = tuningFor(sat.lnb, r.frequency_khz);
+    bool high = lnb.high_band;
+    long long f = lnb.if_khz;
     bool horizontal = r.polarisation == Polarisation::Horizontal;
     secCommand cmd;
     std::memset(&cmd, 0, sizeof cmd);

@@ -41,11 +41,8 @@ void Tuner::recordLocked(const char* request, uint64_t t, int64_t value, int res
     r.on_satellite = true;
     r.orbital_position = sat.orbital_position;
     if (state_.tuned) {
-      // Nominal LO, as the plug-in computed the IF; an LO above the band (C band) inverts.
-      double lo = state_.tone ? sat.lnb.lof_high_khz : sat.lnb.lof_low_khz;
-      const auto& byf = index_[si].by_frequency;
-      bool inverted = !byf.empty() && lo * 1e3 > byf.back().first;
-      r.frequency_mhz = (inverted ? lo - state_.if_khz : lo + state_.if_khz) / 1e3;
+      // Nominal LO, as the plug-in computed the IF; a C-band LNB's LO above the band inverts.
+      r.frequency_mhz = dishFrequencyKhz(sat.lnb, state_.tone, state_.if_khz) / 1e3;
     }
   }
   requests_.add(r);

@@ -88,9 +88,11 @@ TunerView Tuner::viewForLocked(const TunerState& st, uint64_t start) const {
       return dbToLinear(c.esno_db) * (c.polarisation == pol ? 1.0 : xpol);
     };
     double sum = 0, best = 1e300;
-    for (int image : {1, -1}) {
-      double rf = (lo + image * double(st.if_khz)) * 1e3;
-      if (rf <= 0) continue;
+    // The LNB's one sideband: RF = LO + IF, or LO - IF (spectrum inverted) for an LO above the band.
+    v.image = isInverted(sat.lnb) ? -1 : 1;
+    double rf = (lo + v.image * double(st.if_khz)) * 1e3;
+    v.rf_khz = rf / 1e3;
+    if (rf > 0) {
       double reach = ix.reach + (1 + window_rolloff) * v.programmed_sr / 2;
       auto it = std::lower_bound(ix.by_frequency.begin(), ix.by_frequency.end(),
                                  std::make_pair(rf - reach, -1));
@@ -102,14 +104,9 @@ TunerView Tuner::viewForLocked(const TunerState& st, uint64_t start) const {
           best = std::fabs(off);
           v.candidate = {si, it->second};
           v.offset_khz = off / 1e3;
-          v.image = image;
-          v.rf_khz = rf / 1e3;
         }
       }
-      if (image == 1) v.rf_khz = rf / 1e3;
     }
-    if (v.candidate.valid() && v.image == -1)
-      v.rf_khz = lo - double(st.if_khz);
     v.rho_db = 10 * std::log10(1 + sum);
     v.agc = k.agc_floor + k.agc_per_db * v.rho_db;
 

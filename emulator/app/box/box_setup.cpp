@@ -5,6 +5,7 @@
 
 #include "emulator/app/box/box_root.h"
 #include "emulator/app/commands/commands.h"
+#include "emulator/scenario/dtv_scan_tables.h"
 #include "emulator/scenario/error.h"
 #include "emulator/scenario/loader.h"
 #include "emulator/receiver/receiver.h"
@@ -22,13 +23,22 @@ std::string defaultScenarioPath() {
 }
 
 emu::Scenario readScenario(const BoxOptions& o, std::string* path) {
-  std::string p = o.scenario.empty() ? defaultScenarioPath() : o.scenario;
+  bool fromList = !o.satelliteList.empty();
+  std::string p = fromList ? emu::dtvScanTablesFolder() + "/" + o.satelliteList
+                  : o.scenario.empty() ? defaultScenarioPath()
+                                       : o.scenario;
   if (path) *path = p;
   emu::Scenario scenario;
   try {
-    scenario = emu::loadScenario(p);
+    if (fromList) {
+      p = emu::dtvScanTablesPath(o.satelliteList, emu::dtvScanTablesFolder());   // a missing name, said plainly
+      if (path) *path = p;
+      scenario = emu::satelliteListScenario(o.satelliteList, o.lnb);
+    } else {
+      scenario = emu::loadScenario(p);
+    }
   } catch (const emu::ScenarioError& e) {
-    throw SetupError(kExitScenario, std::string("bad scenario: ") + e.what());
+    throw SetupError(kExitScenario, std::string(fromList ? "bad satellite list: " : "bad scenario: ") + e.what());
   } catch (const std::exception& e) {
     throw SetupError(kExitScenario, "bad scenario " + p + ": " + e.what());
   }

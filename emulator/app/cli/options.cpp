@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "emulator/scenario/lnb.h"
 #include "emulator/tuner/fault_plan.h"
 
 namespace app {
@@ -74,6 +75,20 @@ void addBoxOptions(Rules& rules, BoxOptions& box) {
   size_t first = rules.rows.size();
   rules.add("--scenario", "FILE", "the box's scenario (default: scenarios/builtin.toml)",
             [&box](const std::string& v) { box.scenario = v; });
+  rules.add("--satellite-list", "NAME", "instead of a scenario, one satellite from a list of Debian's "
+                                      "dtv-scan-tables by file name, e.g. Astra-28.2E (default: none; "
+                                      "'scrutafasci-emu satellites' lists them)",
+            [&box](const std::string& v) {
+              if (v.empty()) throw UsageError("option --satellite-list needs a list name");
+              box.satelliteList = v;
+            });
+  rules.add("--lnb", "LNB", "the satellite list's LNB: universal, single[:MHZ], cband[:MHZ] or LOW,HIGH,THRESHOLD "
+                            "in MHz, needs --satellite-list (default: chosen from the list)",
+            [&box](const std::string& v) {
+              std::string why;
+              if (!emu::lnbFromText(v, &why)) throw UsageError("option --lnb: " + why);
+              box.lnb = v;
+            });
   rules.add("--root", "DIR", "the box root holding var/tuxbox (default: a per-user state folder)",
             [&box](const std::string& v) { box.root = v; });
   rules.add("--plugin", "PATH", "the plug-in to load (default: the built scrutafasci.so)",
@@ -174,11 +189,18 @@ Rules bandRules(BandOptions& o) {
             });
   rules.add("--pol", "H|V", "polarisation (default H)",
             [&o](const std::string& v) { o.polarisation = toPolarisation("--pol", v); });
-  rules.add("--from", "MHZ", "first frequency (default " + std::to_string(o.from_mhz) + "; 1-99999, within "
-                             "what the LNB and tuner reach)",
-            [&o](const std::string& v) { o.from_mhz = static_cast<int>(toInteger("--from", v, 1, kFiveDigits)); });
-  rules.add("--to", "MHZ", "last frequency (default " + std::to_string(o.to_mhz) + "; 1-99999, not below --from)",
-            [&o](const std::string& v) { o.to_mhz = static_cast<int>(toInteger("--to", v, 1, kFiveDigits)); });
+  rules.add("--from", "MHZ", "first frequency (default: the lowest the LNB and tuner reach, 10700 on a "
+                             "universal LNB; 1-99999, within that reach)",
+            [&o](const std::string& v) {
+              o.from_mhz = static_cast<int>(toInteger("--from", v, 1, kFiveDigits));
+              o.fromGiven = true;
+            });
+  rules.add("--to", "MHZ", "last frequency (default: the highest they reach, 12750 on a universal LNB; "
+                           "1-99999, not below --from)",
+            [&o](const std::string& v) {
+              o.to_mhz = static_cast<int>(toInteger("--to", v, 1, kFiveDigits));
+              o.toGiven = true;
+            });
   rules.add("--step", "MHZ", "frequency step (default " + std::to_string(o.step_mhz) + "; 1-2000)",
             [&o](const std::string& v) { o.step_mhz = static_cast<int>(toInteger("--step", v, 1, 2000)); });
   rules.add("--sr", "KSPS", "symbol rate tuned at each step (default " + std::to_string(o.sr_ksps) + "; 1-99999)",
@@ -210,8 +232,18 @@ Rules scanRules(ScanOptions& o) {
     rules.add(name, value, std::string(what) + " (default " + std::to_string(field) + "; " + range(lo, hi) + ")",
               [name, &field, lo, hi](const std::string& v) { field = static_cast<int>(toInteger(name, v, lo, hi)); });
   };
-  number("--from", "MHZ", "first frequency", s.from_mhz, 0, kFiveDigits);
-  number("--to", "MHZ", "last frequency", s.to_mhz, 0, kFiveDigits);
+  rules.add("--from", "MHZ", "first frequency (default: the lowest the satellite's LNB reaches within the "
+                             "plug-in's 10700-12750, 10700 on a universal LNB; 0-99999)",
+            [&o](const std::string& v) {
+              o.settings.from_mhz = static_cast<int>(toInteger("--from", v, 0, kFiveDigits));
+              o.fromGiven = true;
+            });
+  rules.add("--to", "MHZ", "last frequency (default: the highest it reaches there, 12750 on a universal "
+                           "LNB; 0-99999)",
+            [&o](const std::string& v) {
+              o.settings.to_mhz = static_cast<int>(toInteger("--to", v, 0, kFiveDigits));
+              o.toGiven = true;
+            });
   number("--step", "MHZ", "frequency step of the standard search", s.step_mhz, 0, kFiveDigits);
   rules.add("--pol", "H|V", "polarisation (default H)",
             [&s](const std::string& v) { s.polarisation = toPolarisation("--pol", v); });
@@ -249,19 +281,30 @@ Rules scanRules(ScanOptions& o) {
   return rules;
 }
 
+// --satellite-list stands for a scenario; --lnb is its LNB.
+void checkBoxOptions(const BoxOptions& b) {
+  if (!b.satelliteList.empty() && !b.scenario.empty())
+    throw UsageError("options --satellite-list and --scenario exclude each other: give one");
+  if (!b.lnb.empty() && b.satelliteList.empty())
+    throw UsageError("option --lnb needs --satellite-list (a scenario names its LNBs itself)");
+}
+
 void parseRun(const std::vector<std::string>& args, RunOptions& o) {
   parseWith("run", runRules(o), args, 1);
+  checkBoxOptions(o.box);
   checkWindowOptions(args, o.window);
 }
 
 void parseBand(const std::vector<std::string>& args, BandOptions& o) {
   parseWith("band", bandRules(o), args, 1);
-  if (o.from_mhz > o.to_mhz)
+  checkBoxOptions(o.box);
+  if (o.fromGiven && o.toGiven && o.from_mhz > o.to_mhz)
     throw UsageError("--from " + std::to_string(o.from_mhz) + " lies above --to " + std::to_string(o.to_mhz));
 }
 
 void parseScan(const std::vector<std::string>& args, ScanOptions& o) {
   parseWith("scan", scanRules(o), args, 1);
+  checkBoxOptions(o.box);
   checkWindowOptions(args, o.window);
   if (!o.exportFormat.empty() && o.exportPath.empty())
     throw UsageError("option --export-format needs --export FILE");
@@ -296,9 +339,12 @@ const CommandLine kCommandLines[] = {
      [] { Options o; return docsOf(bandRules(o.band)); }},
     {"scan", Command::Scan, [](const std::vector<std::string>& a, Options& o) { parseScan(a, o.scan); },
      [] { Options o; return docsOf(scanRules(o.scan)); }},
+    {"satellites", Command::Satellites,
+     [](const std::vector<std::string>& a, Options&) { parseWith("satellites", Rules(), a, 1); },
+     [] { return std::vector<OptionDoc>(); }},
 };
 
-// "run, band or scan"
+// "run, band, scan or satellites"
 std::string commandNames() {
   std::string out;
   size_t n = sizeof kCommandLines / sizeof kCommandLines[0];
@@ -398,7 +444,12 @@ Commands:
          leaves at once
 )";
   listOptions(u, Command::Scan, false);
-  u += "\nOptions of every command:\n";
+  u += R"(  satellites
+         list the satellite lists of Debian's dtv-scan-tables that --satellite-list takes,
+         with the LNB and polarisation each gets and whether scan takes it (a C-band
+         satellite is refused by scan with status 2 before the scan; band and run take it)
+)";
+  u += "\nOptions of every command (satellites takes none):\n";
   listOptions(u, Command::Run, true);
   u += R"(
 Exit status:

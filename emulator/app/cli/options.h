@@ -14,12 +14,14 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Run, Band, Scan };
+enum class Command { Help, Run, Band, Scan, Satellites };
 
 // What every command that starts the box shares.
 struct BoxOptions {
   std::string root;            // empty: the per-user state folder
   std::string scenario;        // empty: the built-in scenario
+  std::string satelliteList;   // a dtv-scan-tables list by name instead of a scenario; empty: none
+  std::string lnb;             // the LNB of the satellite list, overriding its choice; empty: chosen
   std::string plugin;          // empty: the built plug-in
   std::optional<unsigned long long> seed;
   bool realtime = false;
@@ -48,6 +50,7 @@ struct BandOptions {
   bool satelliteGiven = false;
   int polarisation = 0;        // 0 horizontal, 1 vertical
   int from_mhz = 10700, to_mhz = 12750, step_mhz = 1;
+  bool fromGiven = false, toGiven = false;   // otherwise the LNB's reach
   int sr_ksps = 2000;
   std::string csv, png;
 };
@@ -57,6 +60,7 @@ struct ScanOptions {
   WindowOptions window;
   std::optional<int> satellite;     // none: where the receiver is tuned in the scenario
   ScanSettings settings;
+  bool fromGiven = false, toGiven = false;   // otherwise the LNB's reach within the plug-in's band
   std::string report, screenshots;
   std::string exportPath;           // channel list of what was found; empty: none
   std::string exportFormat;         // "vdr" or "dvbv5"; empty: by the file's extension
@@ -81,7 +85,7 @@ struct OptionDoc {
   bool common = false;     // one of the options every command takes
 };
 
-// The option table of a command (Run, Band or Scan), in the order help shows it.
+// The option table of a command (Run, Band, Scan or Satellites), in the order help shows it.
 std::vector<OptionDoc> optionTable(Command c);
 
 // Parses argv (without the program name). Throws UsageError.

@@ -1,4 +1,5 @@
 // scrutafasci-emu band: the tuner swept through the box's devices.
+#include <algorithm>
 #include <cstdio>
 
 #include <host/gui/eerror.h>
@@ -15,7 +16,8 @@
 
 namespace app {
 
-int bandCommand(const BandOptions& o) {
+int bandCommand(const BandOptions& given) {
+  BandOptions o = given;   // the range is completed from the satellite's LNB below
   try {
     BoxSetup setup = setUpBox(o.box, false);
     emu::setLogFile((setup.root + "/scrutafasci-emu.log").c_str());
@@ -34,6 +36,9 @@ int bandCommand(const BandOptions& o) {
     // One refusal for a range the tuner cannot reach, not one line per frequency.
     const emu::Knobs& knobs = emu::box().knobs();
     MhzRange reach = reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz);
+    if (!o.fromGiven) o.from_mhz = std::max(1, reach.from);
+    if (!o.toGiven) o.to_mhz = reach.to;
+    if (o.from_mhz > o.to_mhz) return fail(kExitUsage, "--from %d lies above --to %d", o.from_mhz, o.to_mhz);
     if (o.from_mhz < reach.from || o.to_mhz > reach.to) {
       return fail(kExitUsage, "%d-%d MHz lies outside the %d-%d MHz this LNB and tuner reach "
                            "(%s, IF %.0f-%.0f MHz); give --from and --to within it",
@@ -51,8 +56,11 @@ int bandCommand(const BandOptions& o) {
 
     FrontendProbe probe;
     std::vector<BandPoint> points;
-    std::printf("# %s (%d) %s, %d-%d MHz step %d, %d kS/s\n", sat.name.c_str(), sat.orbital_position,
-                o.polarisation ? "V" : "H", o.from_mhz, o.to_mhz, o.step_mhz, o.sr_ksps);
+    const char* pol =
+        emu::polarisationLetter(o.polarisation ? emu::Polarisation::Vertical : emu::Polarisation::Horizontal,
+                                sat.polarisation_kind);
+    std::printf("# %s (%d, %s LNB) %s, %d-%d MHz step %d, %d kS/s\n", sat.name.c_str(), sat.orbital_position,
+                emu::lnbName(sat.lnb).c_str(), pol, o.from_mhz, o.to_mhz, o.step_mhz, o.sr_ksps);
     if (sc.entries_dropped > 0) std::printf("# scenario: %d list entries skipped or left out\n", sc.entries_dropped);
     std::printf("#   MHz    AGC    SNR  SNR%%  status\n");
     int locks = 0;
@@ -75,7 +83,7 @@ int bandCommand(const BandOptions& o) {
     }
     if (!o.png.empty()) {
       char title[200];
-      std::snprintf(title, sizeof title, "%s  %s  %d-%d MHz  %d kS/s", sat.name.c_str(), o.polarisation ? "V" : "H",
+      std::snprintf(title, sizeof title, "%s  %s  %d-%d MHz  %d kS/s", sat.name.c_str(), pol,
                     o.from_mhz, o.to_mhz, o.sr_ksps);
       if (!writeBandPlot(points, title, o.png, &err)) {
         return fail(kExitFailure, "cannot write %s: %s", o.png.c_str(), err.c_str());

@@ -1,4 +1,4 @@
-// The three commands of scrutafasci-emu. Each returns the process's exit status.
+// The commands of scrutafasci-emu. Each returns the process's exit status.
 #pragma once
 #include "emulator/app/cli/options.h"
 #include "emulator/app/messages.h"
@@ -8,5 +8,6 @@ namespace app {
 int runCommand(const RunOptions& o);
 int bandCommand(const BandOptions& o);
 int scanCommand(const ScanOptions& o);
+int satellitesCommand();
 
 }  // namespace app

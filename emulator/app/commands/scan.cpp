@@ -55,7 +55,8 @@ bool outputPathsWritable(const ScanOptions& o) {
 
 }  // namespace
 
-int scanCommand(const ScanOptions& o) {
+int scanCommand(const ScanOptions& given) {
+  ScanOptions o = given;   // the range is completed from the satellite's LNB below
   if (int status = checkDisplay(o.window)) return status;
   if (std::string why = checkScanOutputs(o); !why.empty()) {
     return fail(kExitUsage, "%s", why.c_str());
@@ -69,10 +70,14 @@ int scanCommand(const ScanOptions& o) {
                   : sc.tuned.frequency_khz ? sc.tuned.orbital_position
                                            : sc.satellites.front().orbital_position;
     const emu::Satellite& sat = satelliteOf(orbital);
-    tuneReceiverTo(orbital);
     const emu::Knobs& knobs = emu::box().knobs();
-    for (const auto& w : scanWarnings(o.settings, reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz)))
-      say("%s", w.c_str());
+    MhzRange reach = reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz);
+    if (std::string why = scanRefusal(sat, reach); !why.empty()) return fail(kExitUsage, "%s", why.c_str());
+    MhzRange range = defaultScanRange(reach);
+    if (!o.fromGiven) o.settings.from_mhz = range.from;
+    if (!o.toGiven) o.settings.to_mhz = range.to;
+    tuneReceiverTo(orbital);
+    for (const auto& w : scanWarnings(o.settings, reach)) say("%s", w.c_str());
     std::string logFile = setup.root + "/scrutafasci-emu.log";
     session.logTo(logFile);
     for (const auto& n : sc.notes) eDebug("scenario: %s", n.c_str());
@@ -85,13 +90,17 @@ int scanCommand(const ScanOptions& o) {
     r.scenarioFile = setup.scenarioPath;
     r.orbitalPosition = orbital;
     r.satelliteName = sat.name;
+    r.lnb = sat.lnb;
+    r.polarisationKind = sat.polarisation_kind;
     r.settings = o.settings;
 
     bool bar = !o.quiet && isatty(1);
     Progress progress(stdout, bar);
-    std::printf("scrutafasci-emu scan: %s, %s (%d) %s, %d-%d MHz, search %s; box root %s\n", sc.name.c_str(),
-                sat.name.c_str(), orbital, o.settings.polarisation ? "V" : "H", o.settings.from_mhz,
-                o.settings.to_mhz, searchName(o.settings.search), setup.root.c_str());
+    std::printf("scrutafasci-emu scan: %s, %s (%d, %s LNB) %s, %d-%d MHz, search %s; box root %s\n", sc.name.c_str(),
+                sat.name.c_str(), orbital, emu::lnbName(sat.lnb).c_str(),
+                emu::polarisationLetter(o.settings.polarisation ? emu::Polarisation::Vertical : emu::Polarisation::Horizontal,
+                                        sat.polarisation_kind),
+                o.settings.from_mhz, o.settings.to_mhz, searchName(o.settings.search), setup.root.c_str());
     if (sc.entries_dropped > 0)
       std::printf("scenario: %d list entries skipped or left out (listed in the debug log)\n", sc.entries_dropped);
     std::fflush(stdout);

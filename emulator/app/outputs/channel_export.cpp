@@ -100,9 +100,8 @@ ChannelList buildChannelList(const std::vector<emu::HandOver>& handOvers,
     t.symbolRate = h.symbol_rate;
     const emu::Carrier* c = nullptr;
     if (const emu::Satellite* sat = scenario.satelliteAt(h.orbital_position)) {
-      const emu::Lnb def;
-      t.universalLnb = sat->lnb.lof_low_khz == def.lof_low_khz && sat->lnb.lof_high_khz == def.lof_high_khz &&
-                       sat->lnb.threshold_khz == def.threshold_khz;
+      t.lnb = sat->lnb;
+      t.polarisationKind = sat->polarisation_kind;
       c = h.carrier_khz ? sat->find(h.carrier_khz, h.polarisation, 0) : nullptr;
       if (c) {
         t.fec = fecTextOf(*c);
@@ -155,7 +154,7 @@ std::string vdrChannels(const ChannelList& list) {
   std::string out;
   char b[512];
   for (const ExportedTransponder& t : list.transponders) {
-    const char* pol = emu::polarisationLetter(t.polarisation);
+    const char* pol = emu::polarisationLetter(t.polarisation, t.polarisationKind);   // VDR: H V L R
     std::snprintf(b, sizeof b, ":%s %s %u\n", mhzText(t.frequencyKhz).c_str(), pol, t.symbolRate / 1000);
     out += b;
     // VDR's parameter letters: polarisation, code rate, modulation, roll-off (DVB-S2 only), system.
@@ -197,7 +196,7 @@ std::string dvbv5Channels(const ChannelList& list) {
   std::string out;
   for (const ExportedTransponder& t : list.transponders) {
     std::string tuning;
-    if (t.universalLnb) tuning += "\tLNB = UNIVERSAL\n";
+    if (std::string lnb = emu::dvbv5LnbName(t.lnb); !lnb.empty()) tuning += "\tLNB = " + lnb + "\n";
     tuning += "\tFREQUENCY = " + std::to_string(t.frequencyKhz) + "\n";
     tuning += "\tINVERSION = AUTO\n";
     tuning += "\tSYMBOL_RATE = " + std::to_string(t.symbolRate) + "\n";
@@ -205,8 +204,11 @@ std::string dvbv5Channels(const ChannelList& list) {
     tuning += std::string("\tMODULATION = ") + (t.modulation == emu::Modulation::Psk8 ? "PSK/8" : "QPSK") + "\n";
     if (t.system == emu::DeliverySystem::DvbS2)
       tuning += "\tROLLOFF = " + std::to_string(static_cast<int>(std::lround(t.rolloff * 100))) + "\n";
+    bool vertical = t.polarisation == emu::Polarisation::Vertical;   // 13 V: vertical, or right hand
     tuning += std::string("\tPOLARIZATION = ") +
-              (t.polarisation == emu::Polarisation::Vertical ? "VERTICAL" : "HORIZONTAL") + "\n";
+              (t.polarisationKind == emu::PolarisationKind::Circular ? (vertical ? "RIGHT" : "LEFT")
+                                                                      : (vertical ? "VERTICAL" : "HORIZONTAL")) +
+              "\n";
     tuning += std::string("\tDELIVERY_SYSTEM = ") + (t.system == emu::DeliverySystem::DvbS2 ? "DVBS2" : "DVBS") + "\n";
     if (t.services.empty()) {
       out += "[CHANNEL]\n" + tuning + "\n";

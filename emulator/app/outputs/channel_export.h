@@ -36,7 +36,8 @@ struct ExportedTransponder {
   emu::Modulation modulation = emu::Modulation::Qpsk;
   double rolloff = 0.35;
   int transportStreamId = 0, networkId = 0;   // 0 where unknown
-  bool universalLnb = true;
+  emu::Lnb lnb;                      // the satellite's: dvbv5 names it
+  emu::PolarisationKind polarisationKind = emu::PolarisationKind::Linear;   // H/V or L/R
   std::vector<ExportedService> services;
 };
 

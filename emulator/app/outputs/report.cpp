@@ -24,12 +24,15 @@ std::string serviceClassOf(int t) {
 
 namespace {
 
-const char* polName(int p) { return p ? "V" : "H"; }
+// "H"/"V", or "L"/"R" on a circular satellite.
+const char* polName(int p, emu::PolarisationKind k) {
+  return emu::polarisationLetter(p ? emu::Polarisation::Vertical : emu::Polarisation::Horizontal, k);
+}
 
-ordered_json carrierJson(const emu::Carrier& c) {
+ordered_json carrierJson(const emu::Carrier& c, emu::PolarisationKind k) {
   ordered_json j;
   j["freq_khz"] = c.frequency_khz;
-  j["pol"] = polName(static_cast<int>(c.polarisation));
+  j["pol"] = polName(static_cast<int>(c.polarisation), k);
   j["sr_ksps"] = c.symbol_rate / 1000.0;
   j["fec"] = c.fec;
   j["system"] = c.system == emu::DeliverySystem::DvbS ? "DVB-S" : "DVB-S2";
@@ -39,11 +42,11 @@ ordered_json carrierJson(const emu::Carrier& c) {
   return j;
 }
 
-ordered_json handOverJson(const HandOver& h) {
+ordered_json handOverJson(const HandOver& h, emu::PolarisationKind k) {
   ordered_json j;
   j["freq_khz"] = h.freqKhz;
   j["sr_ksps"] = h.sr_ksps;
-  j["pol"] = polName(h.polarisation);
+  j["pol"] = polName(h.polarisation, k);
   j["orbital_position"] = h.orbitalPosition;
   ordered_json services = ordered_json::array();
   for (const auto& s : h.services)
@@ -126,10 +129,11 @@ UsedSettings usedSettings(const ScanSettings& s, const std::vector<int>& known,
 std::string reportJson(const ScanResult& r) {
   ordered_json j;
   j["scenario"] = {{"name", r.scenarioName}, {"file", r.scenarioFile}};
-  j["satellite"] = {{"orbital_position", r.orbitalPosition}, {"name", r.satelliteName}};
+  j["satellite"] = {{"orbital_position", r.orbitalPosition}, {"name", r.satelliteName},
+                    {"lnb", emu::lnbName(r.lnb)}, {"polarisation", emu::polarisationKindName(r.polarisationKind)}};
   const ScanSettings& s = r.settings;
   j["settings"] = {{"search", searchName(s.search)}, {"from_mhz", s.from_mhz}, {"to_mhz", s.to_mhz},
-                   {"step_mhz", s.step_mhz}, {"pol", polName(s.polarisation)},
+                   {"step_mhz", s.step_mhz}, {"pol", polName(s.polarisation, r.polarisationKind)},
                    {"sr_from_ksps", s.sr_from_ksps}, {"sr_to_ksps", s.sr_to_ksps}, {"sr_step_ksps", s.sr_step_ksps},
                    {"delay", s.delay}, {"threshold_pct", s.threshold_pct}};
   j["settings"]["used"] = usedJson(s, r.used);
@@ -139,7 +143,7 @@ std::string reportJson(const ScanResult& r) {
   j["peak_rss_kib"] = r.peakRssKib;
 
   ordered_json ho = ordered_json::array();
-  for (const auto& h : r.handOvers) ho.push_back(handOverJson(h));
+  for (const auto& h : r.handOvers) ho.push_back(handOverJson(h, r.polarisationKind));
   j["handed_over"] = ho;
 
   ordered_json services = ordered_json::array();
@@ -153,7 +157,7 @@ std::string reportJson(const ScanResult& r) {
   ordered_json inRange = ordered_json::array(), lockable = ordered_json::array(),
                found = ordered_json::array(), missed = ordered_json::array();
   for (const auto& tc : t.inRange) {
-    ordered_json c = carrierJson(*tc.carrier);
+    ordered_json c = carrierJson(*tc.carrier, r.polarisationKind);
     c["lockable"] = tc.lockable;
     if (tc.lockable) c["locks_at"] = {{"mhz", tc.lockMHz}, {"sr_ksps", tc.lockKsps}};
     if (!tc.lockable || tc.missed) c["why"] = tc.why;
@@ -165,8 +169,8 @@ std::string reportJson(const ScanResult& r) {
     if (tc.missed) missed.push_back(c);
   }
   ordered_json falses = ordered_json::array(), repeats = ordered_json::array();
-  for (int i : t.falseHandOvers) falses.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)]));
-  for (int i : t.repeatHandOvers) repeats.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)]));
+  for (int i : t.falseHandOvers) falses.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)], r.polarisationKind));
+  for (int i : t.repeatHandOvers) repeats.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)], r.polarisationKind));
   ordered_json tj;
   tj["lockable_rule"] = t.rule;
   tj["recall_rule"] = t.recallRule;

@@ -28,6 +28,8 @@ struct ScanResult {
   std::string scenarioName, scenarioFile;
   int orbitalPosition = 0;
   std::string satelliteName;
+  emu::Lnb lnb;                   // the satellite's LNB
+  emu::PolarisationKind polarisationKind = emu::PolarisationKind::Linear;   // letters H/V or L/R
   ScanSettings settings;
   UsedSettings used;
   std::string outcome;            // "finished", or what stopped the scan

@@ -72,8 +72,11 @@ std::string fmt(const char* f, double v) {
 
 void printSummary(std::FILE* out, const ScanResult& r) {
   const ScanSettings& s = r.settings;
-  std::fprintf(out, "\nScan of %s (%d) %c, %d-%d MHz step %d, search %s, SR %d-%d step %d, threshold %d%%: %s\n",
-               r.satelliteName.c_str(), r.orbitalPosition, s.polarisation ? 'V' : 'H', s.from_mhz, s.to_mhz,
+  auto pol = [&r](int p) {
+    return emu::polarisationLetter(p ? emu::Polarisation::Vertical : emu::Polarisation::Horizontal, r.polarisationKind);
+  };
+  std::fprintf(out, "\nScan of %s (%d) %s, %d-%d MHz step %d, search %s, SR %d-%d step %d, threshold %d%%: %s\n",
+               r.satelliteName.c_str(), r.orbitalPosition, pol(s.polarisation), s.from_mhz, s.to_mhz,
                s.step_mhz, searchName(s.search), s.sr_from_ksps, s.sr_to_ksps, s.sr_step_ksps, s.threshold_pct, r.outcome.c_str());
   std::fprintf(out, "Box time %.1f s, wall time %.1f s\n", r.boxTimeS, r.wallTimeS);
 
@@ -81,7 +84,7 @@ void printSummary(std::FILE* out, const ScanResult& r) {
   if (!r.handOvers.empty()) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& h : r.handOvers)
-      rows.push_back({fmt("%.0f", h.freqKhz / 1000.0), h.polarisation ? "V" : "H", std::to_string(h.sr_ksps),
+      rows.push_back({fmt("%.0f", h.freqKhz / 1000.0), pol(h.polarisation), std::to_string(h.sr_ksps),
                       std::to_string(h.services.size())});
     printTable(out, {"MHz", "pol", "kS/s", "services"}, rows);
   }

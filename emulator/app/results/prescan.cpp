@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,12 +13,27 @@
 namespace app {
 
 MhzRange reachableMHz(const emu::Lnb& lnb, double ifMinKhz, double ifMaxKhz) {
-  double lowFrom = lnb.lof_low_khz + ifMinKhz;
-  double highTo = lnb.lof_high_khz + ifMaxKhz;
+  emu::FrequencyRange f = emu::reachOf(lnb, static_cast<uint32_t>(ifMinKhz), static_cast<uint32_t>(ifMaxKhz));
   MhzRange r;
-  r.from = static_cast<int>(std::ceil(lowFrom / 1000));
-  r.to = static_cast<int>(std::floor(highTo / 1000));
+  r.from = static_cast<int>(std::ceil(f.low_khz / 1000.0));
+  r.to = static_cast<int>(std::floor(f.high_khz / 1000.0));
   return r;
+}
+
+MhzRange defaultScanRange(MhzRange reach) {
+  MhzRange r{std::max(reach.from, kPluginBandFromMHz), std::min(reach.to, kPluginBandToMHz)};
+  return r.from <= r.to ? r : reach;
+}
+
+std::string scanRefusal(const emu::Satellite& sat, MhzRange reach) {
+  if (!emu::isInverted(sat.lnb) && reach.from <= kPluginBandToMHz && reach.to >= kPluginBandFromMHz) return {};
+  char b[400];
+  std::snprintf(b, sizeof b,
+                "%s (%d) is a %s satellite (%s LNB, %d-%d MHz): the plug-in scans the Ku band only (it hands "
+                "over transponders of %d-%d MHz), so it cannot scan it; 'band' and 'run' still take this box",
+                sat.name.c_str(), sat.orbital_position, emu::isInverted(sat.lnb) ? "C-band" : "non-Ku",
+                emu::lnbName(sat.lnb).c_str(), reach.from, reach.to, kPluginBandFromMHz, kPluginBandToMHz);
+  return b;
 }
 
 std::vector<std::string> scanWarnings(const ScanSettings& s, MhzRange reach) {

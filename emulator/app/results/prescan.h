@@ -15,8 +15,17 @@ struct MhzRange {
 };
 
 // The dish frequencies the tuner can reach through this LNB: each band's local
-// oscillator plus the tuner's IF window, the two bands split at the threshold.
+// oscillator plus the tuner's IF window (minus it for a C-band LNB), in whole MHz.
 MhzRange reachableMHz(const emu::Lnb& lnb, double ifMinKhz, double ifMaxKhz);
+
+// The band the plug-in works on: its graph starts at 10700 MHz and it hands over
+// transponders of 10700-12750 MHz only.
+constexpr int kPluginBandFromMHz = 10700, kPluginBandToMHz = 12750;
+// A scan's default range: the reach within the plug-in's band (the reach itself when
+// they do not meet).
+MhzRange defaultScanRange(MhzRange reach);
+// "" when the plug-in can scan the satellite; otherwise why not, in one line.
+std::string scanRefusal(const emu::Satellite& sat, MhzRange reach);
 
 // One line per setting that the band cannot hold, each saying what to expect.
 std::vector<std::string> scanWarnings(const ScanSettings& s, MhzRange reach);

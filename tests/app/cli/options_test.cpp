@@ -149,7 +149,7 @@ TEST(Options, HelpListsEveryOptionTheParserAcceptsWithDefaultAndRange) {
     ASSERT_FALSE(help.empty()) << name;
     auto table = app::optionTable(cmd);
     EXPECT_EQ(table.size(), accepted.size()) << name;
-    std::string common = app::usageText().substr(app::usageText().find("Options of every command:"));
+    std::string common = app::usageText().substr(app::usageText().find("Options of every command"));
     for (const auto& option : accepted) {
       // Listed at the start of a line of this command's block (or of the common
       // options), not only in a sentence.
@@ -193,4 +193,29 @@ TEST(Options, FaultRulesAreRepeatableOnEveryCommand) {
   auto r = parseOptions({"run", "--fault", "readonly", "--fault", "kill:/var/tuxbox/plugins/scrutafasci.sr@2"});
   EXPECT_EQ(r.run.box.faults.size(), 2u);
   EXPECT_TRUE(parseOptions({"scan"}).scan.box.faults.empty());
+}
+
+TEST(Options, SatelliteListAndLnb) {
+  auto s = parseOptions({"scan", "--satellite-list", "Astra-28.2E", "--lnb", "single:11250"});
+  EXPECT_EQ(s.scan.box.satelliteList, "Astra-28.2E");
+  EXPECT_EQ(s.scan.box.lnb, "single:11250");
+  EXPECT_FALSE(s.scan.fromGiven);
+  EXPECT_TRUE(parseOptions({"band", "--satellite-list", "X-1.0E", "--from", "3700"}).band.fromGiven);
+  EXPECT_EQ(parseOptions({"satellites"}).command, app::Command::Satellites);
+  struct {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {{{"scan", "--satellite-list", "A", "--scenario", "b.toml"}, "exclude each other"},
+             {{"band", "--lnb", "universal"}, "--lnb needs --satellite-list"},
+             {{"scan", "--satellite-list", "A", "--lnb", "dual"}, "option --lnb: 'dual' is none of"},
+             {{"run", "--satellite-list", ""}, "needs a list name"},
+             {{"satellites", "--root", "x"}, "unknown option --root for 'satellites'"}};
+  for (const auto& b : bad) {
+    try {
+      parseOptions(b.args);
+      ADD_FAILURE() << b.says;
+    } catch (const app::UsageError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
+    }
+  }
 }

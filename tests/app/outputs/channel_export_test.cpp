@@ -156,7 +156,7 @@ TEST(ChannelList, Dvbv5EntriesAsDvbv5ScanWritesThem) {
   t.services = {{"Bayern 3", "BR", "radio", 28203}};
   app::ExportedTransponder empty = t;
   empty.services.clear();
-  empty.universalLnb = false;
+  empty.lnb = emu::customLnb(9750000, 10750000, 11800000);   // no dvbv5 name: no LNB line
   empty.polarisation = Polarisation::Vertical;
   l.transponders = {t, empty};
   EXPECT_EQ(app::dvbv5Channels(l),
@@ -166,6 +166,34 @@ TEST(ChannelList, Dvbv5EntriesAsDvbv5ScanWritesThem) {
             "\tDELIVERY_SYSTEM = DVBS\n\n"
             "[CHANNEL]\n\tFREQUENCY = 11836000\n\tINVERSION = AUTO\n\tSYMBOL_RATE = 27500000\n\tINNER_FEC = 3/4\n"
             "\tMODULATION = QPSK\n\tPOLARIZATION = VERTICAL\n\tDELIVERY_SYSTEM = DVBS\n\n");
+}
+
+// A circular satellite's hands and its LNB's dvbv5 name; VDR's letters and the satellite's source.
+TEST(ChannelList, CircularHandsAndTheLnbOfEachKind) {
+  app::ChannelList l;
+  app::ExportedTransponder t = astra11836();
+  t.orbitalPosition = -1100;
+  t.frequencyKhz = 12224000;
+  t.polarisationKind = emu::PolarisationKind::Circular;
+  t.services = {{"Right TV", "DBS", "tv", 101}};
+  struct {
+    Polarisation side;
+    emu::Lnb lnb;
+    const char* dvbv5_pol;
+    const char* dvbv5_lnb;
+    const char* vdr;
+  } cases[] = {{Polarisation::Vertical, emu::singleLnb(11250000), "RIGHT", "DBS", ":12224:RC34M2S0:S110.0W:27500:"},
+               {Polarisation::Horizontal, emu::singleLnb(10750000), "LEFT", "L10750", ":12224:LC34M2S0:S110.0W:27500:"},
+               {Polarisation::Horizontal, emu::cbandLnb(), "LEFT", "C-BAND", ":12224:LC34M2S0:S110.0W:27500:"}};
+  for (const auto& c : cases) {
+    t.polarisation = c.side;
+    t.lnb = c.lnb;
+    l.transponders = {t};
+    std::string d = app::dvbv5Channels(l), v = app::vdrChannels(l);
+    EXPECT_NE(d.find(std::string("\tPOLARIZATION = ") + c.dvbv5_pol + "\n"), std::string::npos) << d;
+    EXPECT_NE(d.find(std::string("\tLNB = ") + c.dvbv5_lnb + "\n"), std::string::npos) << d;
+    EXPECT_NE(v.find(c.vdr), std::string::npos) << v;
+  }
 }
 
 TEST(ChannelList, FormatByExtensionOrName) {
