@@ -5,6 +5,7 @@
 
 #include "emulator/app/box_root.h"
 #include "emulator/app/commands.h"
+#include "emulator/app/tuner_link.h"
 #include "emulator/scenario/error.h"
 #include "emulator/scenario/loader.h"
 #include "emulator/receiver/receiver.h"
@@ -22,13 +23,18 @@ std::string defaultScenarioPath() {
 }
 
 emu::Scenario readScenario(const BoxOptions& o, std::string* path) {
-  std::string p = o.scenario.empty() ? defaultScenarioPath() : o.scenario;
+  // With --tuner the box is the dish file, else the scenario named, else one satellite.
+  bool single = !o.tuner.empty() && o.dish.empty() && o.scenario.empty();
+  std::string p = !o.dish.empty() ? o.dish : o.scenario.empty() ? defaultScenarioPath() : o.scenario;
+  if (single) p = "(one satellite)";
   if (path) *path = p;
   emu::Scenario scenario;
   try {
-    scenario = emu::loadScenario(p);
+    if (single) scenario = emu::singleSatelliteDish(o.position.value_or(192), o.port);
+    else if (!o.dish.empty()) scenario = emu::loadDish(p);
+    else scenario = emu::loadScenario(p);
   } catch (const emu::ScenarioError& e) {
-    throw SetupError(kExitScenario, std::string("bad scenario: ") + e.what());
+    throw SetupError(kExitScenario, std::string(o.dish.empty() ? "bad scenario: " : "bad dish file: ") + e.what());
   } catch (const std::exception& e) {
     throw SetupError(kExitScenario, "bad scenario " + p + ": " + e.what());
   }
@@ -48,7 +54,10 @@ BoxSetup setUpBox(const BoxOptions& o, emu::Scenario scenario, const std::string
   } catch (const RootError& e) {
     throw SetupError(kExitScenario, e.what());
   }
-  box.clock().setRealtime(o.realtime);
+  // The real adapter first: busy or missing is said before anything else runs.
+  attachTuner(o);
+  // A real tuner takes real time: the plug-in's waits must be wall time too.
+  box.clock().setRealtime(o.realtime || !o.tuner.empty());
   std::vector<std::string> faults = scenario.faults;
   faults.insert(faults.end(), o.faults.begin(), o.faults.end());
   emu::receiver().load(std::move(scenario));   // into the box, with the receiver's lists

@@ -9,6 +9,7 @@
 #include <host/gui/eerror.h>
 
 #include "emulator/app/commands.h"
+#include "emulator/app/tuner_link.h"
 #include "emulator/app/interrupts.h"
 #include "emulator/app/key_script.h"
 #include "emulator/app/session.h"
@@ -148,6 +149,10 @@ int runCommand(const RunOptions& o) {
       bool closed = front->closeRequested();
       front->stop();
       if (closed) tellReceiver();
+    }
+    if (std::string gone = tunerGoneLine(); !gone.empty()) {
+      std::fprintf(stderr, "scrutafasci-emu: %s\n", gone.c_str());
+      return kExitTuner;
     }
     return st.status;
   } catch (const SetupError& e) {

@@ -18,6 +18,7 @@
 #include "emulator/app/session.h"
 #include "emulator/app/spectrum_shot.h"
 #include "emulator/app/summary.h"
+#include "emulator/app/tuner_link.h"
 #include "emulator/app/window_link.h"
 #include "emulator/tuner/box.h"
 
@@ -175,6 +176,10 @@ int scanCommand(const ScanOptions& o) {
       std::fprintf(stderr, "scrutafasci-emu: screenshot failed: %s\n", outcome.screenshotError.c_str());
 
     if (!outputError.empty()) std::fprintf(stderr, "scrutafasci-emu: %s\n", outputError.c_str());
+    if (std::string gone = tunerGoneLine(); !gone.empty()) {
+      std::fprintf(stderr, "scrutafasci-emu: %s\n", gone.c_str());
+      return kExitTuner;
+    }
     if (outcome.finished) return outcome.screenshotError.empty() && outputError.empty() ? kExitOk : kExitFailure;
     if (outcome.interrupted) return kExitInterrupted;
     // Closing the window is a way to end the scan, once the plug-in has returned.

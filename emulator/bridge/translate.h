@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "emulator/bridge/v5_types.h"
 #include "host/dvbapi/frontend.h"
 #include "host/dvbapi/sec.h"
 
 namespace emu::bridge {
-
-// One v5 property to set: command and value (frequencies in kHz, rates in symbols/s).
-struct Property {
-  uint32_t cmd = 0;
-  uint32_t data = 0;
-  bool operator==(const Property& o) const { return cmd == o.cmd && data == o.data; }
-};
 
 // FE_SET_FRONTEND: DVB-S, the IF in kHz as the plug-in set it, inversion auto, the
 // symbol rate, the code rate (v1 0, which the box's drivers search, becomes auto),
@@ -71,13 +65,6 @@ int toneToV5(int v1_tone);
 // CARRIER, VITERBI, SYNC, LOCK moved to their v1 places.
 bool attemptOver(uint32_t v5_status, uint64_t since_tune_us, uint64_t timeout_us);
 uint32_t v1Status(uint32_t v5_status, bool attempt_over);
-
-// One DTV_STAT_* value as the driver gives it.
-struct Stat {
-  uint8_t scale = 0;                // FE_SCALE_*
-  int64_t svalue = 0;               // decibel: 0.001 dB (CNR) or 0.001 dBm (strength)
-  uint64_t uvalue = 0;              // relative: 0..65535; counter: a count
-};
 
 // SNR on 0..65535 from DTV_STAT_CNR. Decibel: through the box demodulator's own
 // noise indicator curve, 3 * (0x5EFF - NIR(dB)), so a lock threshold in percent means
