@@ -38,6 +38,8 @@ BridgeHooks boxHooks() {
     const Knobs& k = box().knobs();
     return searchTimeoutUs(programmedSr(sr, k), k);
   };
+  h.read_floor_us = box().knobs().read_us;
+  h.sleep_us = [](uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); };
   h.if_min_khz = box().knobs().if_min_khz;
   h.if_max_khz = box().knobs().if_max_khz;
   return h;
@@ -64,12 +66,20 @@ int Bridge::frontendRequest(unsigned long request, void* arg) {
   if (gone_.load()) return -ENODEV;
   if (!arg) return -EFAULT;
   std::lock_guard<std::mutex> l(m_);
+  uint64_t start = hooks_.read_floor_us ? hooks_.now_us() : 0;
+  auto paced = [&](int r) {
+    if (hooks_.read_floor_us && hooks_.sleep_us) {
+      uint64_t spent = hooks_.now_us() - start;
+      if (spent < hooks_.read_floor_us) hooks_.sleep_us(hooks_.read_floor_us - spent);
+    }
+    return r;
+  };
   switch (request) {
-    case FE_READ_STATUS: return readStatus(static_cast<uint32_t*>(arg));
-    case FE_READ_BER: return readBer(static_cast<uint32_t*>(arg));
-    case FE_READ_SIGNAL_STRENGTH: return readStrength(static_cast<uint16_t*>(arg));
-    case FE_READ_SNR: return readSnr(static_cast<uint16_t*>(arg));
-    case FE_READ_UNCORRECTED_BLOCKS: return readUncorrected(static_cast<uint32_t*>(arg));
+    case FE_READ_STATUS: return paced(readStatus(static_cast<uint32_t*>(arg)));
+    case FE_READ_BER: return paced(readBer(static_cast<uint32_t*>(arg)));
+    case FE_READ_SIGNAL_STRENGTH: return paced(readStrength(static_cast<uint16_t*>(arg)));
+    case FE_READ_SNR: return paced(readSnr(static_cast<uint16_t*>(arg)));
+    case FE_READ_UNCORRECTED_BLOCKS: return paced(readUncorrected(static_cast<uint32_t*>(arg)));
     case FE_SET_FRONTEND: return setFrontend(*static_cast<const FrontendParameters*>(arg));
     case FE_GET_FRONTEND: return getFrontend(static_cast<FrontendParameters*>(arg));
   }

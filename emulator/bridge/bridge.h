@@ -25,6 +25,10 @@ struct BridgeHooks {
   std::function<void(const std::string&)> log;          // one line each
   std::function<uint64_t(uint32_t symbol_rate)> attempt_timeout_us;
   uint32_t if_min_khz = 950000, if_max_khz = 2150000;   // FE_SET_FRONTEND refuses others (EINVAL)
+  // A reading takes at least this long, as the box driver's register reads over I2C
+  // did: the plug-in bounds its status wait by a count of reads, not by time.
+  uint64_t read_floor_us = 0;
+  std::function<void(uint64_t us)> sleep_us;
 };
 // Wall clock, real sleeps, the box's log, its search time-outs and IF window.
 BridgeHooks boxHooks();
