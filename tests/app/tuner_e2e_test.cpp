@@ -1,0 +1,137 @@
+// --tuner from end to end, by composition: the emulator's bridge drives the v5 face
+// (the preloaded library answering /dev/dvb/adapter0 from the same scenario), and hands
+// over what the plug-in's own emulated devices hand over, with the same services.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include "emu_process.h"
+#include "emulator/scenario/loader.h"
+
+namespace {
+
+struct Search {
+  const char* name;
+  std::vector<std::string> args;
+  int from, to;                 // MHz, horizontal, 19.2E
+  const char* knownRates;       // the known-rate file before the scan, "" for none
+};
+
+void PrintTo(const Search& s, std::ostream* os) { *os << s.name; }
+
+const std::string kV5Library = std::string(SCRUTA_BINARY_DIR) + "/libscrutafasci-v5.so";
+
+// One hand-over as compared: its services as "N|class|name|provider", sorted.
+struct Found {
+  double khz = 0, ksps = 0;
+  std::vector<std::string> services;
+};
+
+std::vector<Found> handOvers(const nlohmann::json& j) {
+  std::vector<Found> out;
+  for (const auto& h : j["handed_over"]) {
+    Found f;
+    f.khz = h["freq_khz"].get<double>();
+    f.ksps = h["sr_ksps"].get<double>();
+    for (const auto& s : h["services"])
+      f.services.push_back(std::string(s["new"].get<bool>() ? "N" : "O") + "|" + s["class"].get<std::string>() +
+                           "|" + s["name"].get<std::string>() + "|" + s["provider"].get<std::string>());
+    std::sort(f.services.begin(), f.services.end());
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+// The co-polar (horizontal) carrier of the lists whose occupied band holds khz.
+const emu::Carrier* nearestCarrier(const emu::Satellite& sat, double khz) {
+  const emu::Carrier* best = nullptr;
+  for (const emu::Carrier& c : sat.carriers) {
+    if (c.polarisation != emu::Polarisation::Horizontal) continue;
+    double d = std::fabs(c.frequency_khz - khz);
+    if (d <= c.symbol_rate / 2000.0 && (!best || d < std::fabs(best->frequency_khz - khz))) best = &c;
+  }
+  return best;
+}
+
+struct ScanRun {
+  apptest::EmuRun emu;
+  nlohmann::json report;
+  std::string log;   // the found-channel log
+};
+
+ScanRun scan(const Search& s, const std::string& home, bool tuner) {
+  const std::string root = home + "/root", plugins = root + "/var/tuxbox/plugins", report = home + "/r.json";
+  for (const std::string& d : {home, root, root + "/var", root + "/var/tuxbox", plugins}) mkdir(d.c_str(), 0755);
+  if (*s.knownRates) apptest::writeFile(plugins + "/scrutafasci.sr", s.knownRates);
+  const std::string scenario = emu::builtinScenarioPath();
+  std::vector<std::string> args = {"scan", "--root", root, "--quiet", "--report", report, "--from",
+                                   std::to_string(s.from), "--to", std::to_string(s.to), "--max-wall-time", "280",
+                                   "--scenario", scenario};
+  args.insert(args.end(), s.args.begin(), s.args.end());
+  if (tuner) {
+    args.insert(args.end(), {"--tuner", "0"});
+    // The library comes first in the child only; the emulator's own seam still wins.
+    setenv("LD_PRELOAD", kV5Library.c_str(), 1);
+    setenv("SCRUTAFASCI_V5_SCENARIO", scenario.c_str(), 1);
+  }
+  ScanRun r;
+  r.emu = apptest::runEmu(args, home, 300);
+  unsetenv("LD_PRELOAD");
+  unsetenv("SCRUTAFASCI_V5_SCENARIO");
+  if (r.emu.status == 0) r.report = nlohmann::json::parse(apptest::readFile(report));
+  r.log = apptest::readFile(plugins + "/scrutafasci.scan");
+  return r;
+}
+
+class TunerEndToEnd : public ::testing::TestWithParam<Search> {};
+
+// Same carriers (the hand-over may sit elsewhere within the carrier's capture range, the
+// readings' scale being another), same rates, same services with the same new flags.
+TEST_P(TunerEndToEnd, HandsOverWhatTheEmulatedDevicesHandOver) {
+  const Search& s = GetParam();
+  const std::string home = apptest::makeTempDir("tuner");
+  ScanRun direct = scan(s, home + "/direct", false);
+  ScanRun bridged = scan(s, home + "/bridged", true);
+  ASSERT_EQ(direct.emu.status, 0) << direct.emu.out << direct.emu.err;
+  ASSERT_EQ(bridged.emu.status, 0) << bridged.emu.out << bridged.emu.err;
+  EXPECT_EQ(bridged.report["outcome"], "finished");
+  std::vector<Found> a = handOvers(direct.report), b = handOvers(bridged.report);
+  std::printf("%-9s %d-%d MHz: direct %zu hand-overs (wall %.1f s), --tuner %zu (wall %.1f s)\n", s.name, s.from,
+              s.to, a.size(), direct.report["wall_time_s"].get<double>(), b.size(),
+              bridged.report["wall_time_s"].get<double>());
+  ASSERT_FALSE(a.empty()) << s.name << ": the stretch holds nothing to find";
+  ASSERT_EQ(a.size(), b.size()) << bridged.emu.out;
+  const emu::Scenario sc = emu::loadScenario(emu::builtinScenarioPath());
+  const emu::Satellite* sat = sc.satelliteAt(192);
+  ASSERT_NE(sat, nullptr);
+  for (size_t i = 0; i < a.size(); ++i) {
+    const emu::Carrier* ca = nearestCarrier(*sat, a[i].khz);
+    const emu::Carrier* cb = nearestCarrier(*sat, b[i].khz);
+    std::printf("  %9.0f kHz %6.0f kS/s %3zu services | %9.0f kHz %6.0f kS/s %3zu services | carrier %u kHz\n",
+                a[i].khz, a[i].ksps, a[i].services.size(), b[i].khz, b[i].ksps, b[i].services.size(),
+                ca ? ca->frequency_khz : 0);
+    // The same carrier; where in its band the plug-in handed it over follows the readings.
+    ASSERT_NE(ca, nullptr) << i;
+    EXPECT_EQ(ca, cb) << i;
+    // The rate at which it locked: within the v5 demodulator's timing tolerance.
+    EXPECT_LE(std::fabs(a[i].ksps - b[i].ksps), 0.005 * a[i].ksps) << i;
+    EXPECT_EQ(a[i].services, b[i].services) << i;
+  }
+  EXPECT_EQ(direct.log.size(), bridged.log.size());
+  apptest::removeTree(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, TunerEndToEnd,
+    ::testing::Values(Search{"standard", {"--search", "standard"}, 11700, 11800, ""},
+                      Search{"bySR", {"--search", "sr"}, 11780, 11860, "22000\n27500\n"},
+                      Search{"byAGC", {"--search", "agc", "--sr-from", "20000", "--sr-to", "24000"}, 12530, 12590,
+                             ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
