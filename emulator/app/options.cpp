@@ -133,7 +133,8 @@ void addTunerOptions(Rules& rules, BoxOptions& box) {
             [&box](const std::string& v) {
               if (v.size() == 1 && v[0] >= 'A' && v[0] <= 'D') box.port = v[0] - 'A';
               else if (v.size() == 1 && v[0] >= 'a' && v[0] <= 'd') box.port = v[0] - 'a';
-              else box.port = static_cast<int>(toInteger("--port", v, 0, 3));
+              else if (v.size() == 1 && v[0] >= '0' && v[0] <= '3') box.port = v[0] - '0';
+              else throw UsageError("option --port takes A-D or 0-3, got '" + v + "'");
             });
 }
 

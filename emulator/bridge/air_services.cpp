@@ -1,5 +1,7 @@
 #include "emulator/bridge/air_services.h"
 
+#ifdef SCRUTA_HAVE_DVBV5
+
 #include <libdvbv5/desc_service.h>
 #include <libdvbv5/descriptors.h>
 #include <libdvbv5/dvb-demux.h>
@@ -107,3 +109,17 @@ AirTables readAirServices(int adapter, const AirTimeouts& t) {
 }
 
 }  // namespace emu::bridge
+
+#else
+
+namespace emu::bridge {
+
+AirTables readAirServices(int, const AirTimeouts&) {
+  AirTables out;
+  out.problem = "built without libdvbv5: no tables read";
+  return out;
+}
+
+}  // namespace emu::bridge
+
+#endif
