@@ -111,6 +111,7 @@ int Bridge::secRequest(unsigned long request, void* arg) {
 int Bridge::setFrontend(const FrontendParameters& p) {
   if (p.Frequency < hooks_.if_min_khz || p.Frequency > hooks_.if_max_khz) return -EINVAL;
   if (int r = seen(device_->setProperties(tuningProperties(p)))) return r;
+  set_ = p;
   tuned_ = true;
   tuned_at_us_ = hooks_.now_us();
   attempt_timeout_us_ = hooks_.attempt_timeout_us(p.u.qpsk.SymbolRate);
@@ -119,7 +120,13 @@ int Bridge::setFrontend(const FrontendParameters& p) {
 
 int Bridge::getFrontend(FrontendParameters* p) {
   std::vector<Property> props = {{v5::kFrequency, 0}, {v5::kInversion, 0}, {v5::kSymbolRate, 0}, {v5::kInnerFec, 0}};
-  if (int r = seen(device_->getProperties(&props))) return r;
+  if (int r = seen(device_->getProperties(&props))) {
+    if (r == -ENODEV) return r;
+    // A driver that gives no tuning back: the tuning as set, as the box's driver gives it unlocked.
+    logOnce("FE_GET_FRONTEND: the driver gives no tuning back (" + std::to_string(-r) + "); the tuning as set");
+    fillFrontend(set_.Frequency, INVERSION_AUTO, set_.u.qpsk.SymbolRate, static_cast<uint32_t>(set_.u.qpsk.FEC_inner), p);
+    return 0;
+  }
   fillFrontend(props[0].data, props[1].data, props[2].data, props[3].data, p);
   return 0;
 }

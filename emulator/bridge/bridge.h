@@ -70,6 +70,7 @@ private:
   uint64_t tuned_at_us_ = 0;
   uint64_t attempt_timeout_us_ = 0;
   bool tuned_ = false;
+  FrontendParameters set_{};          // the last tuning set
   Stat prev_errors_, prev_total_;
   uint32_t last_ber_ = 0;
   std::atomic<bool> gone_{false};

@@ -36,10 +36,11 @@ int tuneThrough(Bridge& b, const Satellite& sat, uint32_t frequency_khz, Polaris
                 int fec) {
   HostTuning t = hostTuning(sat, frequency_khz, pol, symbol_rate, fec);
   t.sequence.commands = &t.command;   // the copy's own command
+  // A failed DiSEqC command leaves the switch where it was, which may well be right:
+  // the tuning goes on and the lock decides (the adapter gone ends it).
   int sec = b.secRequest(SEC_SEND_SEQUENCE, &t.sequence);
   if (sec == -ENODEV) return sec;
-  int fe = b.frontendRequest(FE_SET_FRONTEND, &t.parameters);
-  return fe ? fe : sec;
+  return b.frontendRequest(FE_SET_FRONTEND, &t.parameters);
 }
 
 }  // namespace emu::bridge

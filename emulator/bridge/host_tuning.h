@@ -23,7 +23,8 @@ struct HostTuning {
 HostTuning hostTuning(const Satellite& sat, uint32_t frequency_khz, Polarisation pol, uint32_t symbol_rate,
                       int fec);
 
-// Sends a host tuning through the bridge: the SEC sequence, then the frontend; 0 or -errno.
+// Sends a host tuning through the bridge: the SEC sequence, then the frontend. 0 or the
+// frontend's -errno; a failing SEC sequence is not fatal (ENODEV is).
 int tuneThrough(Bridge& b, const Satellite& sat, uint32_t frequency_khz, Polarisation pol, uint32_t symbol_rate,
                 int fec);
 

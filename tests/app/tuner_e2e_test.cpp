@@ -64,7 +64,7 @@ struct ScanRun {
   std::string log;   // the found-channel log
 };
 
-ScanRun scan(const Search& s, const std::string& home, bool tuner) {
+ScanRun scan(const Search& s, const std::string& home, bool tuner, const std::string& v5faults = "") {
   const std::string root = home + "/root", plugins = root + "/var/tuxbox/plugins", report = home + "/r.json";
   for (const std::string& d : {home, root, root + "/var", root + "/var/tuxbox", plugins}) mkdir(d.c_str(), 0755);
   if (*s.knownRates) apptest::writeFile(plugins + "/scrutafasci.sr", s.knownRates);
@@ -78,12 +78,15 @@ ScanRun scan(const Search& s, const std::string& home, bool tuner) {
     // The library comes first in the child only; the emulator's own seam still wins.
     setenv("LD_PRELOAD", kV5Library.c_str(), 1);
     setenv("SCRUTAFASCI_V5_SCENARIO", scenario.c_str(), 1);
+    if (!v5faults.empty()) setenv("SCRUTAFASCI_V5_FAULTS", v5faults.c_str(), 1);
   }
   ScanRun r;
   r.emu = apptest::runEmu(args, home, 300);
   unsetenv("LD_PRELOAD");
   unsetenv("SCRUTAFASCI_V5_SCENARIO");
-  if (r.emu.status == 0) r.report = nlohmann::json::parse(apptest::readFile(report));
+  unsetenv("SCRUTAFASCI_V5_FAULTS");
+  struct stat st;
+  if (stat(report.c_str(), &st) == 0) r.report = nlohmann::json::parse(apptest::readFile(report));
   r.log = apptest::readFile(plugins + "/scrutafasci.scan");
   return r;
 }
@@ -133,5 +136,91 @@ INSTANTIATE_TEST_SUITE_P(
                       Search{"byAGC", {"--search", "agc", "--sr-from", "20000", "--sr-to", "24000"}, 12530, 12590,
                              ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The plug-in's files after a scan: every line of the known-rate file a rate, every line of
+// the found-channel log "[N|O<class>] name | provider".
+void expectFilesWhole(const std::string& home) {
+  const std::string plugins = home + "/root/var/tuxbox/plugins/";
+  std::string rates = apptest::readFile(plugins + "scrutafasci.sr");
+  for (size_t at = 0, end; (end = rates.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_GT(std::atoi(rates.c_str() + at), 0) << rates;
+  EXPECT_TRUE(rates.empty() || rates.back() == '\n') << rates;
+  std::string log = apptest::readFile(plugins + "scrutafasci.scan");
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = log.substr(at, end - at);
+    EXPECT_TRUE(line.size() > 4 && line[0] == '[' && (line[1] == 'N' || line[1] == 'O') &&
+                line.find(" | ") != std::string::npos)
+        << line;
+  }
+  EXPECT_TRUE(log.empty() || log.back() == '\n');
+}
+
+size_t lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+const Search kShort{"standard", {"--search", "standard"}, 11700, 11800, ""};
+
+// A frontend another program holds: one line, status 7, before the plug-in runs.
+TEST(TunerFaults, BusyAdapterIsRefusedBeforeThePluginStarts) {
+  const std::string home = apptest::makeTempDir("tuner-busy");
+  ScanRun r = scan(kShort, home, true, "open:/dev/dvb/adapter0/frontend0=EBUSY");
+  EXPECT_EQ(r.emu.status, 7) << r.emu.out << r.emu.err;
+  EXPECT_EQ(lines(r.emu.err), 1u) << r.emu.err;
+  EXPECT_NE(r.emu.err.find("adapter 0 (/dev/dvb/adapter0/frontend0): busy"), std::string::npos) << r.emu.err;
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_TRUE(r.report.is_null());
+  apptest::removeTree(home);
+}
+
+// The USB tuner pulled in the middle: the scan ends as with a failing device, status 7.
+TEST(TunerFaults, AdapterGoneMidScanEndsTheScanWithItsFilesWhole) {
+  const std::string home = apptest::makeTempDir("tuner-gone");
+  ScanRun r = scan(kShort, home, true, "request:FE_READ_STATUS@2500x0=ENODEV");
+  EXPECT_EQ(r.emu.status, 7) << r.emu.out << r.emu.err;
+  EXPECT_NE(r.emu.err.find("adapter 0 went away during the scan (ENODEV)"), std::string::npos) << r.emu.err;
+  ASSERT_FALSE(r.report.is_null());
+  EXPECT_EQ(r.report["outcome"], "finished");
+  EXPECT_LE(r.report["handed_over"].size(), 3u);
+  expectFilesWhole(home);
+  apptest::removeTree(home);
+}
+
+// Without statistics the legacy reads serve; without those too the readings are 0. The scan
+// runs to its end either way.
+TEST(TunerFaults, ADriverWithoutStatisticsStillScans) {
+  const std::string noProperties = "request:FE_GET_PROPERTY@1x0=EOPNOTSUPP";
+  const std::string noLegacy = noProperties + "\nrequest:FE_READ_SNR@1x0=EOPNOTSUPP\n"
+                                              "request:FE_READ_SIGNAL_STRENGTH@1x0=EOPNOTSUPP\n"
+                                              "request:FE_READ_BER@1x0=EOPNOTSUPP";
+  struct Case { const char* name; std::string faults; const char* says; };
+  const Case cases[] = {{"legacy", noProperties, "SNR from the legacy FE_READ_SNR"},
+                        {"nothing", noLegacy, "SNR: no statistics and no FE_READ_SNR: read as 0"}};
+  for (const Case& c : cases) {
+    const std::string home = apptest::makeTempDir("tuner-nostats");
+    ScanRun r = scan(kShort, home, true, c.faults);
+    EXPECT_EQ(r.emu.status, 0) << c.name << r.emu.out << r.emu.err;
+    ASSERT_FALSE(r.report.is_null()) << c.name;
+    EXPECT_EQ(r.report["outcome"], "finished") << c.name;
+    std::string debug = apptest::readFile(home + "/root/scrutafasci-emu.log");
+    EXPECT_NE(debug.find(c.says), std::string::npos) << c.name;
+    EXPECT_NE(debug.find("FE_GET_FRONTEND: the driver gives no tuning back"), std::string::npos) << c.name;
+    expectFilesWhole(home);
+    apptest::removeTree(home);
+  }
+}
+
+// Every DiSEqC command failing: the plug-in says so and tunes on; the switch stays on the
+// port it is on (Astra's), so the transponders and their services are still found.
+TEST(TunerFaults, FailingDiseqcIsLoggedAndTheScanGoesOn) {
+  const std::string home = apptest::makeTempDir("tuner-diseqc");
+  ScanRun r = scan(kShort, home, true, "request:FE_DISEQC_SEND_MASTER_CMD@1x0=EIO");
+  EXPECT_EQ(r.emu.status, 0) << r.emu.out << r.emu.err;
+  ASSERT_FALSE(r.report.is_null());
+  EXPECT_EQ(r.report["handed_over"].size(), 3u);
+  for (const auto& h : r.report["handed_over"]) EXPECT_FALSE(h["services"].empty()) << h.dump();
+  EXPECT_NE(apptest::readFile(home + "/root/scrutafasci-emu.log").find("ERRORE INVIO SEQUENZA DISEQC"),
+            std::string::npos);
+  expectFilesWhole(home);
+  apptest::removeTree(home);
+}
 
 }  // namespace

@@ -40,8 +40,10 @@ struct FakeFrontend : b::V5Device {
     for (const auto& p : props) s += " " + std::to_string(p.cmd) + "=" + std::to_string(p.data);
     return call(s);
   }
+  int get_error = 0;                         // FE_GET_PROPERTY's answer
   int getProperties(std::vector<b::Property>* props) override {
     if (int r = call("get")) return r;
+    if (get_error) return get_error;
     *props = props_back;
     return 0;
   }
@@ -263,4 +265,25 @@ TEST_F(BridgeFixture, FrontendReadBackAndSingleSecSettings) {
   EXPECT_EQ(bridge->secRequest(SEC_SET_TONE, reinterpret_cast<void*>(intptr_t(7))), -EINVAL);
   EXPECT_EQ(calls, std::vector<std::string>{"voltage 1"});
   EXPECT_EQ(bridge->frontendRequest(FE_READ_SNR, nullptr), -EFAULT);
+}
+
+TEST_F(BridgeFixture, WithoutPropertiesToReadTheTuningAsSetComesBack) {
+  fe->get_error = -EOPNOTSUPP;
+  ASSERT_EQ(tune(1234000, 6111000), 0);
+  FrontendParameters p{};
+  ASSERT_EQ(bridge->frontendRequest(FE_GET_FRONTEND, &p), 0);
+  EXPECT_EQ(p.Frequency, 1234000u);
+  EXPECT_EQ(p.u.qpsk.SymbolRate, 6111000u);
+  EXPECT_EQ(p.u.qpsk.FEC_inner, FEC_NONE);   // as the plug-in set it
+  EXPECT_EQ(loggedWith("gives no tuning back"), 1);
+}
+
+TEST_F(BridgeFixture, HostTuningGoesOnWhenDiseqcFails) {
+  fe->master_error = -EIO;
+  emu::Satellite sat;
+  EXPECT_EQ(b::tuneThrough(*bridge, sat, 11000000, emu::Polarisation::Vertical, 22000000, 0), 0);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "set 17=5 3=1250000 6=2 8=22000000 9=9 1=0");
+  fe->gone_after = static_cast<int>(calls.size());
+  EXPECT_EQ(b::tuneThrough(*bridge, sat, 11000000, emu::Polarisation::Vertical, 22000000, 0), -ENODEV);
 }
