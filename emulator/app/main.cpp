@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "emulator/app/attach_command.h"
 #include "emulator/app/commands.h"
 #include "emulator/app/options.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "attach")   // its own grammar: everything after -- is the program's
+    return app::attachCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   app::Options o;
   try {
     o = app::parseOptions(args);

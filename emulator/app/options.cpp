@@ -1,5 +1,6 @@
 #include "emulator/app/options.h"
 
+#include "emulator/app/attach_command.h"
 #include "emulator/app/channel_export.h"
 
 #include <cerrno>
@@ -436,6 +437,7 @@ Commands:
          leaves at once
 )";
   listOptions(u, Command::Scan, false);
+  u += attachUsage();
   u += "\nOptions of every command:\n";
   listOptions(u, Command::Run, true);
   u += R"(
