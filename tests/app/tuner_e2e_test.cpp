@@ -1,12 +1,12 @@
-// --tuner from end to end, by composition: the emulator's bridge drives the v5 face
-// (the preloaded library answering /dev/dvb/adapter0 from the same scenario), and hands
+// --tuner from end to end, by composition (scrutafasci-emu attach -- scrutafasci-emu scan
+// --tuner 0): the emulator's bridge drives the v5 face (the preloaded library answering
+// /dev/dvb/adapter0 from the same scenario), and hands
 // over what the plug-in's own emulated devices hand over, with the same services.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -23,8 +23,6 @@ struct Search {
 };
 
 void PrintTo(const Search& s, std::ostream* os) { *os << s.name; }
-
-const std::string kV5Library = std::string(SCRUTA_BINARY_DIR) + "/libscrutafasci-v5.so";
 
 // One hand-over as compared: its services as "N|class|name|provider", sorted.
 struct Found {
@@ -64,27 +62,25 @@ struct ScanRun {
   std::string log;   // the found-channel log
 };
 
-ScanRun scan(const Search& s, const std::string& home, bool tuner, const std::string& v5faults = "") {
+ScanRun scan(const Search& s, const std::string& home, bool tuner, const std::vector<std::string>& v5faults = {}) {
   const std::string root = home + "/root", plugins = root + "/var/tuxbox/plugins", report = home + "/r.json";
   for (const std::string& d : {home, root, root + "/var", root + "/var/tuxbox", plugins}) mkdir(d.c_str(), 0755);
   if (*s.knownRates) apptest::writeFile(plugins + "/scrutafasci.sr", s.knownRates);
   const std::string scenario = emu::builtinScenarioPath();
-  std::vector<std::string> args = {"scan", "--root", root, "--quiet", "--report", report, "--from",
-                                   std::to_string(s.from), "--to", std::to_string(s.to), "--max-wall-time", "280",
-                                   "--scenario", scenario};
-  args.insert(args.end(), s.args.begin(), s.args.end());
+  std::vector<std::string> args;
   if (tuner) {
-    args.insert(args.end(), {"--tuner", "0"});
-    // The library comes first in the child only; the emulator's own seam still wins.
-    setenv("LD_PRELOAD", kV5Library.c_str(), 1);
-    setenv("SCRUTAFASCI_V5_SCENARIO", scenario.c_str(), 1);
-    if (!v5faults.empty()) setenv("SCRUTAFASCI_V5_FAULTS", v5faults.c_str(), 1);
+    // attach preloads the v5 face into the emulator, whose own seam is still found first
+    // and passes /dev/dvb/adapter0 on to it.
+    args = {"attach", "--scenario", scenario};
+    for (const auto& f : v5faults) args.insert(args.end(), {"--fault", f});
+    args.insert(args.end(), {"--", SCRUTA_EMU_PATH});
   }
+  args.insert(args.end(), {"scan", "--root", root, "--quiet", "--report", report, "--from", std::to_string(s.from),
+                           "--to", std::to_string(s.to), "--max-wall-time", "280", "--scenario", scenario});
+  args.insert(args.end(), s.args.begin(), s.args.end());
+  if (tuner) args.insert(args.end(), {"--tuner", "0"});
   ScanRun r;
   r.emu = apptest::runEmu(args, home, 300);
-  unsetenv("LD_PRELOAD");
-  unsetenv("SCRUTAFASCI_V5_SCENARIO");
-  unsetenv("SCRUTAFASCI_V5_FAULTS");
   struct stat st;
   if (stat(report.c_str(), &st) == 0) r.report = nlohmann::json::parse(apptest::readFile(report));
   r.log = apptest::readFile(plugins + "/scrutafasci.scan");
@@ -162,7 +158,7 @@ const Search kShort{"standard", {"--search", "standard"}, 11700, 11800, ""};
 // A frontend another program holds: one line, status 7, before the plug-in runs.
 TEST(TunerFaults, BusyAdapterIsRefusedBeforeThePluginStarts) {
   const std::string home = apptest::makeTempDir("tuner-busy");
-  ScanRun r = scan(kShort, home, true, "open:/dev/dvb/adapter0/frontend0=EBUSY");
+  ScanRun r = scan(kShort, home, true, {"open:/dev/dvb/adapter0/frontend0=EBUSY"});
   EXPECT_EQ(r.emu.status, 7) << r.emu.out << r.emu.err;
   EXPECT_EQ(lines(r.emu.err), 1u) << r.emu.err;
   EXPECT_NE(r.emu.err.find("adapter 0 (/dev/dvb/adapter0/frontend0): busy"), std::string::npos) << r.emu.err;
@@ -174,7 +170,7 @@ TEST(TunerFaults, BusyAdapterIsRefusedBeforeThePluginStarts) {
 // The USB tuner pulled in the middle: the scan ends as with a failing device, status 7.
 TEST(TunerFaults, AdapterGoneMidScanEndsTheScanWithItsFilesWhole) {
   const std::string home = apptest::makeTempDir("tuner-gone");
-  ScanRun r = scan(kShort, home, true, "request:FE_READ_STATUS@2500x0=ENODEV");
+  ScanRun r = scan(kShort, home, true, {"request:FE_READ_STATUS@2500x0=ENODEV"});
   EXPECT_EQ(r.emu.status, 7) << r.emu.out << r.emu.err;
   EXPECT_NE(r.emu.err.find("adapter 0 went away during the scan (ENODEV)"), std::string::npos) << r.emu.err;
   ASSERT_FALSE(r.report.is_null());
@@ -188,11 +184,11 @@ TEST(TunerFaults, AdapterGoneMidScanEndsTheScanWithItsFilesWhole) {
 // runs to its end either way.
 TEST(TunerFaults, ADriverWithoutStatisticsStillScans) {
   const std::string noProperties = "request:FE_GET_PROPERTY@1x0=EOPNOTSUPP";
-  const std::string noLegacy = noProperties + "\nrequest:FE_READ_SNR@1x0=EOPNOTSUPP\n"
-                                              "request:FE_READ_SIGNAL_STRENGTH@1x0=EOPNOTSUPP\n"
-                                              "request:FE_READ_BER@1x0=EOPNOTSUPP";
-  struct Case { const char* name; std::string faults; const char* says; };
-  const Case cases[] = {{"legacy", noProperties, "SNR from the legacy FE_READ_SNR"},
+  const std::vector<std::string> noLegacy = {noProperties, "request:FE_READ_SNR@1x0=EOPNOTSUPP",
+                                             "request:FE_READ_SIGNAL_STRENGTH@1x0=EOPNOTSUPP",
+                                             "request:FE_READ_BER@1x0=EOPNOTSUPP"};
+  struct Case { const char* name; std::vector<std::string> faults; const char* says; };
+  const Case cases[] = {{"legacy", {noProperties}, "SNR from the legacy FE_READ_SNR"},
                         {"nothing", noLegacy, "SNR: no statistics and no FE_READ_SNR: read as 0"}};
   for (const Case& c : cases) {
     const std::string home = apptest::makeTempDir("tuner-nostats");
@@ -212,7 +208,7 @@ TEST(TunerFaults, ADriverWithoutStatisticsStillScans) {
 // port it is on (Astra's), so the transponders and their services are still found.
 TEST(TunerFaults, FailingDiseqcIsLoggedAndTheScanGoesOn) {
   const std::string home = apptest::makeTempDir("tuner-diseqc");
-  ScanRun r = scan(kShort, home, true, "request:FE_DISEQC_SEND_MASTER_CMD@1x0=EIO");
+  ScanRun r = scan(kShort, home, true, {"request:FE_DISEQC_SEND_MASTER_CMD@1x0=EIO"});
   EXPECT_EQ(r.emu.status, 0) << r.emu.out << r.emu.err;
   ASSERT_FALSE(r.report.is_null());
   EXPECT_EQ(r.report["handed_over"].size(), 3u);
