@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "emulator/app/box_setup.h"
-#include "emulator/app/commands.h"
-#include "emulator/app/options.h"
+#include "emulator/app/box/box_setup.h"
+#include "emulator/app/commands/commands.h"
+#include "emulator/app/cli/options.h"
 #include "emulator/tuner/fault_plan.h"
 #include "emulator/v5/fault_rules.h"
 

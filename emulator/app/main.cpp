@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "emulator/app/commands/commands.h"
+#include "emulator/app/cli/options.h"
 #include "emulator/app/attach_command.h"
-#include "emulator/app/commands.h"
-#include "emulator/app/options.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

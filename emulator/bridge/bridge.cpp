@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "emulator/bridge/v5_numbers.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/tuner/rf_model.h"
 
 namespace emu::bridge {

@@ -13,6 +13,7 @@
 #include <string>
 #include <host/gui/eerror.h>
 #include <emulator/scenario/lists.h>
+#include <emulator/box/box.h>
 #include <emulator/bridge/bridge.h>
 #include <emulator/bridge/host_tuning.h>
 #include <emulator/tuner/tuner.h>

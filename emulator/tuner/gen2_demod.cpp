@@ -1,5 +1,7 @@
 #include "emulator/tuner/gen2_demod.h"
 
+#include "emulator/box/box.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
