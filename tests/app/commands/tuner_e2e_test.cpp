@@ -15,6 +15,15 @@
 
 namespace {
 
+// The composition preloads the v5 face ahead of everything, a sanitizer's runtime included,
+// which the sanitizers refuse: these run in the plain build. The bridge itself is checked
+// under the sanitizers by tests/bridge.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_IF_SANITIZED() GTEST_SKIP() << "the v5 face cannot be preloaded ahead of a sanitizer's runtime"
+#else
+#define SKIP_IF_SANITIZED() (void)0
+#endif
+
 struct Search {
   const char* name;
   std::vector<std::string> args;
@@ -92,6 +101,7 @@ class TunerEndToEnd : public ::testing::TestWithParam<Search> {};
 // Same carriers (the hand-over may sit elsewhere within the carrier's capture range, the
 // readings' scale being another), same rates, same services with the same new flags.
 TEST_P(TunerEndToEnd, HandsOverWhatTheEmulatedDevicesHandOver) {
+  SKIP_IF_SANITIZED();
   const Search& s = GetParam();
   const std::string home = apptest::makeTempDir("tuner");
   ScanRun direct = scan(s, home + "/direct", false);
@@ -157,6 +167,7 @@ const Search kShort{"standard", {"--search", "standard"}, 11700, 11800, ""};
 
 // A frontend another program holds: one line, status 7, before the plug-in runs.
 TEST(TunerFaults, BusyAdapterIsRefusedBeforeThePluginStarts) {
+  SKIP_IF_SANITIZED();
   const std::string home = apptest::makeTempDir("tuner-busy");
   ScanRun r = scan(kShort, home, true, {"open:/dev/dvb/adapter0/frontend0=EBUSY"});
   EXPECT_EQ(r.emu.status, 7) << r.emu.out << r.emu.err;
@@ -169,6 +180,7 @@ TEST(TunerFaults, BusyAdapterIsRefusedBeforeThePluginStarts) {
 
 // The USB tuner pulled in the middle: the scan ends as with a failing device, status 7.
 TEST(TunerFaults, AdapterGoneMidScanEndsTheScanWithItsFilesWhole) {
+  SKIP_IF_SANITIZED();
   const std::string home = apptest::makeTempDir("tuner-gone");
   ScanRun r = scan(kShort, home, true, {"request:FE_READ_STATUS@2500x0=ENODEV"});
   EXPECT_EQ(r.emu.status, 7) << r.emu.out << r.emu.err;
@@ -183,6 +195,7 @@ TEST(TunerFaults, AdapterGoneMidScanEndsTheScanWithItsFilesWhole) {
 // Without statistics the legacy reads serve; without those too the readings are 0. The scan
 // runs to its end either way.
 TEST(TunerFaults, ADriverWithoutStatisticsStillScans) {
+  SKIP_IF_SANITIZED();
   const std::string noProperties = "request:FE_GET_PROPERTY@1x0=EOPNOTSUPP";
   const std::vector<std::string> noLegacy = {noProperties, "request:FE_READ_SNR@1x0=EOPNOTSUPP",
                                              "request:FE_READ_SIGNAL_STRENGTH@1x0=EOPNOTSUPP",
@@ -207,6 +220,7 @@ TEST(TunerFaults, ADriverWithoutStatisticsStillScans) {
 // Every DiSEqC command failing: the plug-in says so and tunes on; the switch stays on the
 // port it is on (Astra's), so the transponders and their services are still found.
 TEST(TunerFaults, FailingDiseqcIsLoggedAndTheScanGoesOn) {
+  SKIP_IF_SANITIZED();
   const std::string home = apptest::makeTempDir("tuner-diseqc");
   ScanRun r = scan(kShort, home, true, {"request:FE_DISEQC_SEND_MASTER_CMD@1x0=EIO"});
   EXPECT_EQ(r.emu.status, 0) << r.emu.out << r.emu.err;
