@@ -31,7 +31,12 @@ bool makeDirs(const std::string& path) {
     }
   }
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
 }
 
 constexpr const char kBoxFolder[] = "/var/tuxbox";
@@ -102,7 +107,7 @@ void Box::setRoot(const std::string& dir) {
   root_ = r;
 }
 
-bool Box::prepareRoot() const { return makeDirs(root() + "/var/tuxbox/plugins"); }
+bool Box::makePluginsFolder(const std::string& root) { return makeDirs(root + "/var/tuxbox/plugins"); }
 
 bool Box::mapPath(const char* path, std::string* out) const {
   std::string b = boxPath(path);

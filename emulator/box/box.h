@@ -37,7 +37,9 @@ public:
   std::string root() const;
   void setRoot(const std::string& dir);
   // Creates <root>/var/tuxbox/plugins; false with errno set on failure.
-  bool prepareRoot() const;
+  bool prepareRoot() const { return makePluginsFolder(root()); }
+  // The same for any root folder (the commands' set-up checks the root first).
+  static bool makePluginsFolder(const std::string& root);
   // For an absolute path under /var/tuxbox (after folding "//", "/./", ".."):
   // true and the real path under the root in *out. Other paths: false.
   bool mapPath(const char* path, std::string* out) const;

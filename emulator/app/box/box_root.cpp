@@ -1,6 +1,10 @@
 #include "emulator/app/box/box_root.h"
 
+#include "emulator/box/box.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -47,8 +51,8 @@ std::string prepareRoot(const std::string& root, const std::string& skinSource) 
   fs::path abs = fs::absolute(root, ec);
   if (ec) throw RootError("box root " + root + ": " + ec.message());
   fs::path plugins = abs / "var" / "tuxbox" / "plugins";
-  fs::create_directories(plugins, ec);
-  if (ec) throw RootError("cannot make the box folder " + plugins.string() + ": " + ec.message());
+  if (!emu::Box::makePluginsFolder(abs.string()))
+    throw RootError("cannot make the box folder " + plugins.string() + ": " + std::strerror(errno));
   if (skinSource.empty()) return abs.lexically_normal().string();
   if (!fs::is_regular_file(skinSource, ec))
     throw RootError("skin " + skinSource + " not found");

@@ -1,4 +1,5 @@
 #include "emulator/app/box/session.h"
+#include "emulator/app/messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ int Session::run(const std::function<void(Driver&)>& driver, double leaveBoundS,
     Driver d(done_);
     driver(d);
     if (!d.waitFor([this] { return done_.load(); }, leaveBoundS)) {
-      std::fprintf(stderr, "scrutafasci-emu: the plug-in did not return within %.0f s; stopping\n", leaveBoundS);
+      say("the plug-in did not return within %.0f s; stopping", leaveBoundS);
       if (onHang) onHang();
       std::fflush(nullptr);
       std::_Exit(kExitTimeout);

@@ -12,24 +12,6 @@
 
 namespace app {
 
-const char* searchName(SearchType t) {
-  switch (t) {
-    case SearchType::Standard: return "standard";
-    case SearchType::BySymbolRate: return "sr";
-    case SearchType::ByAgc: return "agc";
-  }
-  return "?";
-}
-
-const char* searchLabel(SearchType t) {
-  switch (t) {
-    case SearchType::Standard: return "standard";
-    case SearchType::BySymbolRate: return "by SymbolRate";
-    case SearchType::ByAgc: return "by AGC";
-  }
-  return "?";
-}
-
 namespace {
 
 using Handler = std::function<void(const std::string& value)>;
@@ -339,35 +321,57 @@ std::vector<OptionDoc> docsOf(const Rules& rules) {
 
 }  // namespace
 
+namespace {
+
+// The commands' command lines, one row each: the name typed, the parse of its
+// options into Options, and its option table for help. main.cpp's table runs them.
+struct CommandLine {
+  const char* name;
+  Command command;
+  void (*parse)(const std::vector<std::string>& args, Options& o);
+  std::vector<OptionDoc> (*options)();
+};
+
+const CommandLine kCommandLines[] = {
+    {"run", Command::Run, [](const std::vector<std::string>& a, Options& o) { parseRun(a, o.run); },
+     [] { Options o; return docsOf(runRules(o.run)); }},
+    {"band", Command::Band, [](const std::vector<std::string>& a, Options& o) { parseBand(a, o.band); },
+     [] { Options o; return docsOf(bandRules(o.band)); }},
+    {"scan", Command::Scan, [](const std::vector<std::string>& a, Options& o) { parseScan(a, o.scan); },
+     [] { Options o; return docsOf(scanRules(o.scan)); }},
+};
+
+// "run, band or scan"
+std::string commandNames() {
+  std::string out;
+  size_t n = sizeof kCommandLines / sizeof kCommandLines[0];
+  for (size_t i = 0; i < n; ++i)
+    out += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + kCommandLines[i].name;
+  return out;
+}
+
+}  // namespace
+
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
-  if (args.empty()) throw UsageError("no command given; use run, band or scan (see: scrutafasci-emu help)");
+  if (args.empty()) throw UsageError("no command given; use " + commandNames() + " (see: scrutafasci-emu help)");
   const std::string& cmd = args[0];
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {
     o.command = Command::Help;
-  } else if (cmd == "run") {
-    o.command = Command::Run;
-    parseRun(args, o.run);
-  } else if (cmd == "band") {
-    o.command = Command::Band;
-    parseBand(args, o.band);
-  } else if (cmd == "scan") {
-    o.command = Command::Scan;
-    parseScan(args, o.scan);
-  } else {
-    throw UsageError("unknown command '" + cmd + "'; use run, band or scan (see: scrutafasci-emu help)");
+    return o;
   }
-  return o;
+  for (const CommandLine& c : kCommandLines) {
+    if (cmd != c.name) continue;
+    o.command = c.command;
+    c.parse(args, o);
+    return o;
+  }
+  throw UsageError("unknown command '" + cmd + "'; use " + commandNames() + " (see: scrutafasci-emu help)");
 }
 
 std::vector<OptionDoc> optionTable(Command c) {
-  Options o;
-  switch (c) {
-    case Command::Run: return docsOf(runRules(o.run));
-    case Command::Band: return docsOf(bandRules(o.band));
-    case Command::Scan: return docsOf(scanRules(o.scan));
-    case Command::Help: break;
-  }
+  for (const CommandLine& l : kCommandLines)
+    if (l.command == c) return l.options();
   return {};
 }
 

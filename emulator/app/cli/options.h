@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator/app/results/scan_settings.h"
+
 namespace app {
 
 // A wrong command line: the message says what and how to mend it.
@@ -13,10 +15,6 @@ struct UsageError : std::runtime_error {
 };
 
 enum class Command { Help, Run, Band, Scan };
-
-enum class SearchType { Standard = 0, BySymbolRate = 1, ByAgc = 2 };
-const char* searchName(SearchType t);           // "standard", "sr", "agc"
-const char* searchLabel(SearchType t);          // the settings window's entry text
 
 // What every command that starts the box shares.
 struct BoxOptions {
@@ -57,16 +55,6 @@ struct BandOptions {
   int fromMHz = 10700, toMHz = 12750, stepMHz = 1;
   int srKsps = 2000;
   std::string csv, png;
-};
-
-// The settings a scan is launched with, as the settings window holds them.
-struct ScanSettings {
-  SearchType search = SearchType::Standard;
-  int fromMHz = 10700, toMHz = 12750, stepMHz = 3;
-  int polarisation = 0;
-  int srFrom = 27500, srTo = 27500, srStep = 1;
-  int delay = 10;
-  int threshold = 53;
 };
 
 struct ScanOptions {

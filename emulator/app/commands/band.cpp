@@ -4,6 +4,7 @@
 #include <host/gui/eerror.h>
 
 #include "emulator/app/outputs/band_plot.h"
+#include "emulator/app/messages.h"
 #include "emulator/app/results/band_probe.h"
 #include "emulator/app/box/box_setup.h"
 #include "emulator/app/commands/commands.h"
@@ -34,19 +35,17 @@ int bandCommand(const BandOptions& o) {
     const emu::Knobs& knobs = emu::box().knobs();
     MhzRange reach = reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz);
     if (o.fromMHz < reach.from || o.toMHz > reach.to) {
-      std::fprintf(stderr, "scrutafasci-emu: %d-%d MHz lies outside the %d-%d MHz this LNB and tuner reach "
-                           "(%s, IF %.0f-%.0f MHz); give --from and --to within it\n",
+      return fail(kExitUsage, "%d-%d MHz lies outside the %d-%d MHz this LNB and tuner reach "
+                           "(%s, IF %.0f-%.0f MHz); give --from and --to within it",
                    o.fromMHz, o.toMHz, reach.from, reach.to, sat.name.c_str(), knobs.if_min_khz / 1000,
                    knobs.if_max_khz / 1000);
-      return kExitUsage;
     }
     for (const auto& n : sc.notes) eDebug("scenario: %s", n.c_str());
     // Output paths are checked before the sweep, not found wrong after it.
     for (const auto& [option, path] : {std::pair{"--csv", o.csv}, std::pair{"--png", o.png}}) {
       if (path.empty()) continue;
       if (std::string why = whyNotWritable(path); !why.empty()) {
-        std::fprintf(stderr, "scrutafasci-emu: %s: cannot write %s\n", option, why.c_str());
-        return kExitUsage;
+        return fail(kExitUsage, "%s: cannot write %s", option, why.c_str());
       }
     }
 
@@ -72,25 +71,22 @@ int bandCommand(const BandOptions& o) {
                 emu::box().clock().now() / 1e6 - t0);
     std::string err;
     if (!o.csv.empty() && !writeBandCsv(points, o.csv, &err)) {
-      std::fprintf(stderr, "scrutafasci-emu: %s\n", err.c_str());
-      return kExitFailure;
+      return fail(kExitFailure, "%s", err.c_str());
     }
     if (!o.png.empty()) {
       char title[200];
       std::snprintf(title, sizeof title, "%s  %s  %d-%d MHz  %d kS/s", sat.name.c_str(), o.polarisation ? "V" : "H",
                     o.fromMHz, o.toMHz, o.srKsps);
       if (!writeBandPlot(points, title, o.png, &err)) {
-        std::fprintf(stderr, "scrutafasci-emu: cannot write %s: %s\n", o.png.c_str(), err.c_str());
-        return kExitFailure;
+        return fail(kExitFailure, "cannot write %s: %s", o.png.c_str(), err.c_str());
       }
     }
     return kExitOk;
   } catch (const SetupError& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
+    say("%s", e.what());
     return e.status;
   } catch (const DeviceError& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
-    return kExitFailure;
+    return fail(kExitFailure, "%s", e.what());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <host/gui/eerror.h>
 
 #include "emulator/app/commands/commands.h"
+#include "emulator/app/messages.h"
 #include "emulator/app/box/interrupts.h"
 #include "emulator/app/fronts/key_script.h"
 #include "emulator/app/box/session.h"
@@ -30,7 +31,7 @@ struct ScriptState {
 void shoot(Driver& d, const std::string& file, ScriptState& st) {
   std::string err;
   if (!d.screenshot(file, &err)) {
-    std::fprintf(stderr, "scrutafasci-emu: screenshot %s failed: %s\n", file.c_str(), err.c_str());
+    say("screenshot %s failed: %s", file.c_str(), err.c_str());
     st.status = kExitFailure;
   }
 }
@@ -38,13 +39,13 @@ void shoot(Driver& d, const std::string& file, ScriptState& st) {
 void runScript(Driver& d, const std::vector<ScriptStep>& steps, const RunOptions& o, ScriptState& st) {
   for (const ScriptStep& s : steps) {
     if (d.pluginDone()) {
-      std::fprintf(stderr, "scrutafasci-emu: the plug-in returned before the end of the key script\n");
+      say("the plug-in returned before the end of the key script");
       return;
     }
     switch (s.kind) {
       case ScriptStep::Key:
         if (!d.press(s.key) && !d.pluginDone()) {
-          std::fprintf(stderr, "scrutafasci-emu: key %s was not handled in time\n", s.name.c_str());
+          say("key %s was not handled in time", s.name.c_str());
           st.status = kExitTimeout;
           return;
         }
@@ -55,7 +56,7 @@ void runScript(Driver& d, const std::vector<ScriptStep>& steps, const RunOptions
       case ScriptStep::Until: {
         double bound = s.boundS > 0 ? s.boundS : o.untilBoundS;
         if (!d.waitFor([&] { return d.textOnScreen(s.name); }, bound)) {
-          std::fprintf(stderr, "scrutafasci-emu: \"%s\" did not appear on screen within %.0f s\n", s.name.c_str(), bound);
+          say("\"%s\" did not appear on screen within %.0f s", s.name.c_str(), bound);
           st.status = kExitTimeout;
           return;
         }
@@ -95,13 +96,11 @@ int runCommand(const RunOptions& o) {
       steps = parseKeyScript(script);
     }
   } catch (const KeyScriptError& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
-    return kExitUsage;
+    return fail(kExitUsage, "%s", e.what());
   }
   for (const auto& s : steps)
     if (s.kind == ScriptStep::Shot && s.name.empty() && o.screenshot.empty()) {
-      std::fprintf(stderr, "scrutafasci-emu: the key script has a bare 'shot' but no --screenshot FILE was given\n");
-      return kExitUsage;
+      return fail(kExitUsage, "the key script has a bare 'shot' but no --screenshot FILE was given");
     }
 
   try {
@@ -124,7 +123,7 @@ int runCommand(const RunOptions& o) {
     session.run(
         [&](Driver& d) {
           if (!d.waitFor([] { return emu::topWindow() != nullptr; }, 30))
-            std::fprintf(stderr, "scrutafasci-emu: the plug-in showed no window within 30 s\n");
+            say("the plug-in showed no window within 30 s");
           if (interactive) {
             if (!runTerminalFront(d, terminal)) st.status = kExitFailure;
           }
@@ -133,8 +132,8 @@ int runCommand(const RunOptions& o) {
           if (front) d.waitFor([&] { return front->closeRequested(); }, 1e9, 10);
           if (!o.screenshot.empty() && !st.shotTaken) {
             if (d.pluginDone()) {
-              std::fprintf(stderr, "scrutafasci-emu: the plug-in had already returned: no screenshot %s "
-                                   "(put a bare 'shot' into the key script)\n", o.screenshot.c_str());
+              say("the plug-in had already returned: no screenshot %s "
+                                   "(put a bare 'shot' into the key script)", o.screenshot.c_str());
               st.status = kExitFailure;
             } else {
               shoot(d, o.screenshot, st);
@@ -150,13 +149,10 @@ int runCommand(const RunOptions& o) {
       front->stop();
       if (closed) tellReceiver();
     }
-    if (std::string gone = tunerGoneLine(); !gone.empty()) {
-      std::fprintf(stderr, "scrutafasci-emu: %s\n", gone.c_str());
-      return kExitTuner;
-    }
+    if (std::string gone = tunerGoneLine(); !gone.empty()) return fail(kExitTuner, "%s", gone.c_str());
     return st.status;
   } catch (const SetupError& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
+    say("%s", e.what());
     return e.status;
   }
 }

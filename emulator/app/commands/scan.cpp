@@ -7,10 +7,12 @@
 #include <host/gui/eerror.h>
 
 #include "emulator/app/fronts/autopilot.h"
+#include "emulator/app/messages.h"
 #include "emulator/app/box/box_root.h"
 #include "emulator/app/commands/commands.h"
 #include "emulator/app/results/found_log.h"
 #include "emulator/app/box/interrupts.h"
+#include "emulator/app/outputs/output_file.h"
 #include "emulator/app/results/prescan.h"
 #include "emulator/app/box/receiver_link.h"
 #include "emulator/app/outputs/report.h"
@@ -39,12 +41,12 @@ bool outputPathsWritable(const ScanOptions& o) {
   bool ok = true;
   if (!o.report.empty())
     if (std::string why = fileWriteProblem(o.report); !why.empty()) {
-      std::fprintf(stderr, "scrutafasci-emu: cannot write the report %s: %s\n", o.report.c_str(), why.c_str());
+      say("cannot write the report %s: %s", o.report.c_str(), why.c_str());
       ok = false;
     }
   if (!o.screenshots.empty())
     if (std::string why = folderWriteProblem(o.screenshots); !why.empty()) {
-      std::fprintf(stderr, "scrutafasci-emu: cannot write screenshots into %s: %s\n", o.screenshots.c_str(),
+      say("cannot write screenshots into %s: %s", o.screenshots.c_str(),
                    why.c_str());
       ok = false;
     }
@@ -56,8 +58,7 @@ bool outputPathsWritable(const ScanOptions& o) {
 int scanCommand(const ScanOptions& o) {
   if (int status = checkDisplay(o.window)) return status;
   if (std::string why = checkScanOutputs(o); !why.empty()) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", why.c_str());
-    return kExitUsage;
+    return fail(kExitUsage, "%s", why.c_str());
   }
   if (!outputPathsWritable(o)) return kExitUsage;
   try {
@@ -71,7 +72,7 @@ int scanCommand(const ScanOptions& o) {
     tuneReceiverTo(orbital);
     const emu::Knobs& knobs = emu::box().knobs();
     for (const auto& w : scanWarnings(o.settings, reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz)))
-      std::fprintf(stderr, "scrutafasci-emu: %s\n", w.c_str());
+      say("%s", w.c_str());
     std::string logFile = setup.root + "/scrutafasci-emu.log";
     session.logTo(logFile);
     for (const auto& n : sc.notes) eDebug("scenario: %s", n.c_str());
@@ -173,30 +174,27 @@ int scanCommand(const ScanOptions& o) {
     std::printf("Debug log: %s\n", logFile.c_str());
     std::fflush(stdout);
     if (!outcome.screenshotError.empty())
-      std::fprintf(stderr, "scrutafasci-emu: screenshot failed: %s\n", outcome.screenshotError.c_str());
+      say("screenshot failed: %s", outcome.screenshotError.c_str());
 
-    if (!outputError.empty()) std::fprintf(stderr, "scrutafasci-emu: %s\n", outputError.c_str());
-    if (std::string gone = tunerGoneLine(); !gone.empty()) {
-      std::fprintf(stderr, "scrutafasci-emu: %s\n", gone.c_str());
-      return kExitTuner;
-    }
+    if (!outputError.empty()) say("%s", outputError.c_str());
+    if (std::string gone = tunerGoneLine(); !gone.empty()) return fail(kExitTuner, "%s", gone.c_str());
     if (outcome.finished) return outcome.screenshotError.empty() && outputError.empty() ? kExitOk : kExitFailure;
     if (outcome.interrupted) return kExitInterrupted;
     // Closing the window is a way to end the scan, once the plug-in has returned.
     if (outcome.closed && outcome.outcome == "the window was closed") {
-      std::fprintf(stderr, "scrutafasci-emu: the window was closed; the scan was stopped\n");
+      say("the window was closed; the scan was stopped");
       return outputError.empty() ? kExitOk : kExitFailure;
     }
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", r.outcome.c_str());
+    say("%s", r.outcome.c_str());
     if (outcome.refused && o.settings.search == SearchType::ByAgc && o.settings.srFrom == o.settings.srTo)
-      std::fprintf(stderr, "scrutafasci-emu: the search by AGC needs a symbol-rate range: give --sr-from and --sr-to\n");
+      say("the search by AGC needs a symbol-rate range: give --sr-from and --sr-to");
     if (outcome.refused && o.settings.search == SearchType::BySymbolRate)
-      std::fprintf(stderr, "scrutafasci-emu: the search by symbol rate needs known rates: run a standard scan in this box root first\n");
+      say("the search by symbol rate needs known rates: run a standard scan in this box root first");
     if (outcome.timedOut) return kExitTimeout;
     if (outcome.refused) return kExitRefused;
     return kExitFailure;
   } catch (const SetupError& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
+    say("%s", e.what());
     return e.status;
   }
 }

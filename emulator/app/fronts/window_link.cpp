@@ -1,4 +1,5 @@
 #include "emulator/app/fronts/window_link.h"
+#include "emulator/app/messages.h"
 
 #include <cstdio>
 
@@ -12,8 +13,7 @@ int checkDisplay(const WindowOptions& o) {
   if (!o.on) return 0;
   std::string why = win::noDisplayReason();
   if (why.empty()) return 0;
-  std::fprintf(stderr, "scrutafasci-emu: %s\n", why.c_str());
-  return kExitUsage;
+  return fail(kExitUsage, "%s", why.c_str());
 }
 
 std::unique_ptr<win::WindowFront> openWindow(const WindowOptions& o, const std::string& shotDir) {
@@ -25,7 +25,7 @@ std::unique_ptr<win::WindowFront> openWindow(const WindowOptions& o, const std::
   auto front = std::make_unique<win::WindowFront>(c);
   std::string err;
   if (!front->start(&err)) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", err.c_str());
+    say("%s", err.c_str());
     return nullptr;
   }
   return front;
@@ -34,7 +34,7 @@ std::unique_ptr<win::WindowFront> openWindow(const WindowOptions& o, const std::
 void tellReceiver() {
   const emu::TunerView v = emu::box().tuner().peek();
   bool viewing = emu::receiver().mode() == 2 && !emu::receiver().scanRunning();
-  std::fprintf(stderr, "scrutafasci-emu: the plug-in returned; receiver %s, tuned to %.0f MHz\n",
+  say("the plug-in returned; receiver %s, tuned to %.0f MHz",
                viewing ? "in viewing mode" : "still scanning", v.rf_khz / 1000);
 }
 

@@ -1,4 +1,5 @@
 #include "emulator/app/outputs/report.h"
+#include "emulator/app/outputs/output_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -194,20 +195,6 @@ std::string reportJson(const ScanResult& r) {
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-void writeReport(const ScanResult& r, const std::string& path) {
-  std::string text = reportJson(r);
-  std::string tmp = path + ".part";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("cannot write the report " + path + ": " + std::strerror(errno));
-    f << text;
-    if (!f.flush()) throw std::runtime_error("cannot write the report " + path);
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    std::remove(tmp.c_str());
-    throw std::runtime_error("cannot write the report " + path + ": " + why);
-  }
-}
+void writeReport(const ScanResult& r, const std::string& path) { writeFileAtomically(path, reportJson(r)); }
 
 }  // namespace app

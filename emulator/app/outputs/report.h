@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "emulator/app/results/found_log.h"
-#include "emulator/app/cli/options.h"
+#include "emulator/app/results/scan_settings.h"
 #include "emulator/app/results/truth.h"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/app/cli/options.h"
+#include "emulator/app/results/scan_settings.h"
 #include "emulator/scenario/scenario.h"
 #include "emulator/tuner/tuner.h"
 

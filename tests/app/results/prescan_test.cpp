@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/emu_process.h"
+#include "emulator/app/outputs/output_file.h"
 #include "emulator/app/results/prescan.h"
 #include "emulator/app/outputs/progress.h"
 #include "emulator/app/outputs/summary.h"
