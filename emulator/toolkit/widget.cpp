@@ -7,8 +7,8 @@
 #include <host/gui/elabel.h>
 #include <host/gui/ewindow.h>
 #include "emu.h"
-#include "font.h"
-#include "screen.h"
+#include "emulator/graphics/font.h"
+#include "emulator/graphics/screen.h"
 #include "internal.h"
 
 namespace {
@@ -42,17 +42,11 @@ void collectFocusable(eWidget* w, std::vector<eWidget*>& out) {
   }
 }
 
+// The keys that can press a shortcut, by the toolkit's one table of key names.
 const char* shortcutOf(int key) {
-  static const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-  if (key >= key0 && key <= key9) return digits[key];
-  switch (key) {
-    case keyRed: return "red";
-    case keyGreen: return "green";
-    case keyYellow: return "yellow";
-    case keyBlue: return "blue";
-    case keyMenu: return "menu";
-  }
-  return nullptr;
+  bool shortcut = (key >= key0 && key <= key9) || key == keyRed || key == keyGreen || key == keyYellow ||
+                  key == keyBlue || key == keyMenu;
+  return shortcut ? emu::keyName(key) : nullptr;
 }
 
 eWidget* findShortcut(eWidget* w, const eString& name) {

@@ -22,7 +22,7 @@ std::vector<HandOver> handedOver() {
   for (const emu::HandOver& h : emu::receiver().handOvers()) {
     HandOver o;
     o.freqKhz = h.frequency_khz;
-    o.srKsps = static_cast<int>(h.symbol_rate / 1000);
+    o.sr_ksps = static_cast<int>(h.symbol_rate / 1000);
     o.polarisation = static_cast<int>(h.polarisation);
     o.orbitalPosition = h.orbital_position;
     out.push_back(std::move(o));

@@ -194,9 +194,9 @@ Rules runRules(RunOptions& o) {
   rules.add("--screenshot", "FILE", "the screen as PNG at exit unless the script took it with a bare 'shot'; "
                                     "the terminal's s key writes shot-NNN.png next to it (default: none)",
             [&o](const std::string& v) { o.screenshot = v; });
-  rules.add("--until-timeout", "S", "wall-clock bound of one until: wait (default " + seconds(o.untilBoundS) +
+  rules.add("--until-timeout", "S", "wall-clock bound of one until: wait (default " + seconds(o.until_bound_s) +
                                         "; over 0, at most 1e7)",
-            [&o](const std::string& v) { o.untilBoundS = toSeconds("--until-timeout", v); });
+            [&o](const std::string& v) { o.until_bound_s = toSeconds("--until-timeout", v); });
   addWindowOptions(rules, o.window);
   addTunerOptions(rules, o.box);
   addBoxOptions(rules, o.box);
@@ -213,15 +213,15 @@ Rules bandRules(BandOptions& o) {
             });
   rules.add("--pol", "H|V", "polarisation (default H)",
             [&o](const std::string& v) { o.polarisation = toPolarisation("--pol", v); });
-  rules.add("--from", "MHZ", "first frequency (default " + std::to_string(o.fromMHz) + "; 1-99999, within "
+  rules.add("--from", "MHZ", "first frequency (default " + std::to_string(o.from_mhz) + "; 1-99999, within "
                              "what the LNB and tuner reach)",
-            [&o](const std::string& v) { o.fromMHz = static_cast<int>(toInteger("--from", v, 1, kFiveDigits)); });
-  rules.add("--to", "MHZ", "last frequency (default " + std::to_string(o.toMHz) + "; 1-99999, not below --from)",
-            [&o](const std::string& v) { o.toMHz = static_cast<int>(toInteger("--to", v, 1, kFiveDigits)); });
-  rules.add("--step", "MHZ", "frequency step (default " + std::to_string(o.stepMHz) + "; 1-2000)",
-            [&o](const std::string& v) { o.stepMHz = static_cast<int>(toInteger("--step", v, 1, 2000)); });
-  rules.add("--sr", "KSPS", "symbol rate tuned at each step (default " + std::to_string(o.srKsps) + "; 1-99999)",
-            [&o](const std::string& v) { o.srKsps = static_cast<int>(toInteger("--sr", v, 1, kFiveDigits)); });
+            [&o](const std::string& v) { o.from_mhz = static_cast<int>(toInteger("--from", v, 1, kFiveDigits)); });
+  rules.add("--to", "MHZ", "last frequency (default " + std::to_string(o.to_mhz) + "; 1-99999, not below --from)",
+            [&o](const std::string& v) { o.to_mhz = static_cast<int>(toInteger("--to", v, 1, kFiveDigits)); });
+  rules.add("--step", "MHZ", "frequency step (default " + std::to_string(o.step_mhz) + "; 1-2000)",
+            [&o](const std::string& v) { o.step_mhz = static_cast<int>(toInteger("--step", v, 1, 2000)); });
+  rules.add("--sr", "KSPS", "symbol rate tuned at each step (default " + std::to_string(o.sr_ksps) + "; 1-99999)",
+            [&o](const std::string& v) { o.sr_ksps = static_cast<int>(toInteger("--sr", v, 1, kFiveDigits)); });
   rules.add("--csv", "FILE", "also write the sweep as CSV (default: none)",
             [&o](const std::string& v) { o.csv = v; });
   rules.add("--png", "FILE", "also write the sweep as a plot (default: none)",
@@ -249,16 +249,16 @@ Rules scanRules(ScanOptions& o) {
     rules.add(name, value, std::string(what) + " (default " + std::to_string(field) + "; " + range(lo, hi) + ")",
               [name, &field, lo, hi](const std::string& v) { field = static_cast<int>(toInteger(name, v, lo, hi)); });
   };
-  number("--from", "MHZ", "first frequency", s.fromMHz, 0, kFiveDigits);
-  number("--to", "MHZ", "last frequency", s.toMHz, 0, kFiveDigits);
-  number("--step", "MHZ", "frequency step of the standard search", s.stepMHz, 0, kFiveDigits);
+  number("--from", "MHZ", "first frequency", s.from_mhz, 0, kFiveDigits);
+  number("--to", "MHZ", "last frequency", s.to_mhz, 0, kFiveDigits);
+  number("--step", "MHZ", "frequency step of the standard search", s.step_mhz, 0, kFiveDigits);
   rules.add("--pol", "H|V", "polarisation (default H)",
             [&s](const std::string& v) { s.polarisation = toPolarisation("--pol", v); });
-  number("--sr-from", "KSPS", "first symbol rate", s.srFrom, 0, kFiveDigits);
-  number("--sr-to", "KSPS", "last symbol rate", s.srTo, 0, kFiveDigits);
-  number("--sr-step", "KSPS", "symbol-rate step", s.srStep, 0, kFiveDigits);
+  number("--sr-from", "KSPS", "first symbol rate", s.sr_from_ksps, 0, kFiveDigits);
+  number("--sr-to", "KSPS", "last symbol rate", s.sr_to_ksps, 0, kFiveDigits);
+  number("--sr-step", "KSPS", "symbol-rate step", s.sr_step_ksps, 0, kFiveDigits);
   number("--delay", "N", "the settings window's scan delay", s.delay, 0, 999);
-  number("--threshold", "PCT", "lock threshold, SNR %", s.threshold, 0, 99);
+  number("--threshold", "PCT", "lock threshold, SNR %", s.threshold_pct, 0, 99);
   rules.add("--report", "FILE.json", "write the JSON report there (default: none; its folder must exist)",
             [&o](const std::string& v) { o.report = v; });
   rules.add("--screenshots", "DIR", "write settings.png, scan.png and spectrum.png there (default: none; made "
@@ -266,12 +266,12 @@ Rules scanRules(ScanOptions& o) {
             [&o](const std::string& v) { o.screenshots = v; });
   rules.add("--quiet", "", "no progress bar, only plain progress lines (default: a bar on a terminal)",
             [&o](const std::string&) { o.quiet = true; });
-  rules.add("--max-box-time", "S", "stop the scan after this much box time (default " + seconds(o.maxBoxTimeS) +
+  rules.add("--max-box-time", "S", "stop the scan after this much box time (default " + seconds(o.max_box_time_s) +
                                        "; over 0, at most 1e7)",
-            [&o](const std::string& v) { o.maxBoxTimeS = toSeconds("--max-box-time", v); });
+            [&o](const std::string& v) { o.max_box_time_s = toSeconds("--max-box-time", v); });
   rules.add("--max-wall-time", "S", "stop the scan after this much wall time (default " +
-                                        seconds(o.maxWallTimeS) + "; over 0, at most 1e7)",
-            [&o](const std::string& v) { o.maxWallTimeS = toSeconds("--max-wall-time", v); });
+                                        seconds(o.max_wall_time_s) + "; over 0, at most 1e7)",
+            [&o](const std::string& v) { o.max_wall_time_s = toSeconds("--max-wall-time", v); });
   rules.add("--export", "FILE", "write the transponders handed over and their services as a VDR "
                                 "channels.conf (.conf) or dvbv5 channel file (.channels, .dvbv5) (default: none)",
             [&o](const std::string& v) { o.exportPath = v; });
@@ -297,8 +297,8 @@ void parseRun(const std::vector<std::string>& args, RunOptions& o) {
 
 void parseBand(const std::vector<std::string>& args, BandOptions& o) {
   parseWith("band", bandRules(o), args, 1);
-  if (o.fromMHz > o.toMHz)
-    throw UsageError("--from " + std::to_string(o.fromMHz) + " lies above --to " + std::to_string(o.toMHz));
+  if (o.from_mhz > o.to_mhz)
+    throw UsageError("--from " + std::to_string(o.from_mhz) + " lies above --to " + std::to_string(o.to_mhz));
 }
 
 void parseScan(const std::vector<std::string>& args, ScanOptions& o) {

@@ -44,7 +44,7 @@ struct RunOptions {
   std::string keys;            // a key script; empty: keys from the terminal (or stdin)
   bool keysGiven = false;
   std::string screenshot;      // written at exit unless the script took it at a mark
-  double untilBoundS = 120;    // wall-clock bound of one until: wait
+  double until_bound_s = 120;    // wall-clock bound of one until: wait
 };
 
 struct BandOptions {
@@ -52,8 +52,8 @@ struct BandOptions {
   int satellite = 0;           // orbital position, tenths of a degree
   bool satelliteGiven = false;
   int polarisation = 0;        // 0 horizontal, 1 vertical
-  int fromMHz = 10700, toMHz = 12750, stepMHz = 1;
-  int srKsps = 2000;
+  int from_mhz = 10700, to_mhz = 12750, step_mhz = 1;
+  int sr_ksps = 2000;
   std::string csv, png;
 };
 
@@ -67,8 +67,8 @@ struct ScanOptions {
   std::string exportFormat;         // "vdr" or "dvbv5"; empty: by the file's extension
   std::string spectrum;             // CSV of every reading the plug-in took; empty: none
   bool quiet = false;
-  double maxBoxTimeS = 48 * 3600.0; // the scan must end within this much box time
-  double maxWallTimeS = 1800;       // and within this much wall time
+  double max_box_time_s = 48 * 3600.0; // the scan must end within this much box time
+  double max_wall_time_s = 1800;       // and within this much wall time
 };
 
 struct Options {

@@ -34,10 +34,10 @@ int bandCommand(const BandOptions& o) {
     // One refusal for a range the tuner cannot reach, not one line per frequency.
     const emu::Knobs& knobs = emu::box().knobs();
     MhzRange reach = reachableMHz(sat.lnb, knobs.if_min_khz, knobs.if_max_khz);
-    if (o.fromMHz < reach.from || o.toMHz > reach.to) {
+    if (o.from_mhz < reach.from || o.to_mhz > reach.to) {
       return fail(kExitUsage, "%d-%d MHz lies outside the %d-%d MHz this LNB and tuner reach "
                            "(%s, IF %.0f-%.0f MHz); give --from and --to within it",
-                   o.fromMHz, o.toMHz, reach.from, reach.to, sat.name.c_str(), knobs.if_min_khz / 1000,
+                   o.from_mhz, o.to_mhz, reach.from, reach.to, sat.name.c_str(), knobs.if_min_khz / 1000,
                    knobs.if_max_khz / 1000);
     }
     for (const auto& n : sc.notes) eDebug("scenario: %s", n.c_str());
@@ -52,13 +52,13 @@ int bandCommand(const BandOptions& o) {
     FrontendProbe probe;
     std::vector<BandPoint> points;
     std::printf("# %s (%d) %s, %d-%d MHz step %d, %d kS/s\n", sat.name.c_str(), sat.orbital_position,
-                o.polarisation ? "V" : "H", o.fromMHz, o.toMHz, o.stepMHz, o.srKsps);
+                o.polarisation ? "V" : "H", o.from_mhz, o.to_mhz, o.step_mhz, o.sr_ksps);
     if (sc.entries_dropped > 0) std::printf("# scenario: %d list entries skipped or left out\n", sc.entries_dropped);
     std::printf("#   MHz    AGC    SNR  SNR%%  status\n");
     int locks = 0;
     double t0 = emu::box().clock().now() / 1e6;
-    for (int f = o.fromMHz; f <= o.toMHz; f += o.stepMHz) {
-      BandPoint p = probe.probe(f, o.polarisation, o.srKsps, lnb);
+    for (int f = o.from_mhz; f <= o.to_mhz; f += o.step_mhz) {
+      BandPoint p = probe.probe(f, o.polarisation, o.sr_ksps, lnb);
       points.push_back(p);
       if (p.status & 0x08) ++locks;
       if (p.tuneFailed)
@@ -76,7 +76,7 @@ int bandCommand(const BandOptions& o) {
     if (!o.png.empty()) {
       char title[200];
       std::snprintf(title, sizeof title, "%s  %s  %d-%d MHz  %d kS/s", sat.name.c_str(), o.polarisation ? "V" : "H",
-                    o.fromMHz, o.toMHz, o.srKsps);
+                    o.from_mhz, o.to_mhz, o.sr_ksps);
       if (!writeBandPlot(points, title, o.png, &err)) {
         return fail(kExitFailure, "cannot write %s: %s", o.png.c_str(), err.c_str());
       }

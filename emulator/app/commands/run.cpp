@@ -54,7 +54,7 @@ void runScript(Driver& d, const std::vector<ScriptStep>& steps, const RunOptions
         d.sleepMs(s.waitMs);
         break;
       case ScriptStep::Until: {
-        double bound = s.boundS > 0 ? s.boundS : o.untilBoundS;
+        double bound = s.boundS > 0 ? s.boundS : o.until_bound_s;
         if (!d.waitFor([&] { return d.textOnScreen(s.name); }, bound)) {
           say("\"%s\" did not appear on screen within %.0f s", s.name.c_str(), bound);
           st.status = kExitTimeout;

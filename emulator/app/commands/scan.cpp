@@ -13,6 +13,7 @@
 #include "emulator/app/results/found_log.h"
 #include "emulator/app/box/interrupts.h"
 #include "emulator/app/outputs/output_file.h"
+#include "emulator/app/results/plugin_files.h"
 #include "emulator/app/results/prescan.h"
 #include "emulator/app/box/receiver_link.h"
 #include "emulator/app/outputs/report.h"
@@ -90,8 +91,8 @@ int scanCommand(const ScanOptions& o) {
     bool bar = !o.quiet && isatty(1);
     Progress progress(stdout, bar);
     std::printf("scrutafasci-emu scan: %s, %s (%d) %s, %d-%d MHz, search %s; box root %s\n", sc.name.c_str(),
-                sat.name.c_str(), orbital, o.settings.polarisation ? "V" : "H", o.settings.fromMHz,
-                o.settings.toMHz, searchName(o.settings.search), setup.root.c_str());
+                sat.name.c_str(), orbital, o.settings.polarisation ? "V" : "H", o.settings.from_mhz,
+                o.settings.to_mhz, searchName(o.settings.search), setup.root.c_str());
     if (sc.entries_dropped > 0)
       std::printf("scenario: %d list entries skipped or left out (listed in the debug log)\n", sc.entries_dropped);
     std::fflush(stdout);
@@ -186,7 +187,7 @@ int scanCommand(const ScanOptions& o) {
       return outputError.empty() ? kExitOk : kExitFailure;
     }
     say("%s", r.outcome.c_str());
-    if (outcome.refused && o.settings.search == SearchType::ByAgc && o.settings.srFrom == o.settings.srTo)
+    if (outcome.refused && o.settings.search == SearchType::ByAgc && o.settings.sr_from_ksps == o.settings.sr_to_ksps)
       say("the search by AGC needs a symbol-rate range: give --sr-from and --sr-to");
     if (outcome.refused && o.settings.search == SearchType::BySymbolRate)
       say("the search by symbol rate needs known rates: run a standard scan in this box root first");

@@ -56,9 +56,7 @@ ProgressInfo Autopilot::progressNow() const {
   ProgressInfo p;
   p.freqMHz = std::atoi(d_.textOf("lFrequenzaValore").c_str());
   const ScanSettings& s = o_.settings;
-  int span = s.toMHz - (s.fromMHz - 1);
-  if (p.freqMHz > 0 && span > 0) p.percent = 100 - (s.toMHz - p.freqMHz) * 100 / span;
-  p.percent = std::clamp(p.percent, 0, 100);
+  p.percent = std::max(0, bandPercent(s.from_mhz, s.to_mhz, p.freqMHz));
   p.boxTimeS = hooks_.boxTimeS ? hooks_.boxTimeS() : 0;
   p.wallTimeS = secondsSince(start_);
   p.status = d_.textOf("lStatus");
@@ -122,10 +120,10 @@ bool Autopilot::enterSettings() {
     int fields;
     int value;
   };
-  const Field before[] = {{"freqStart", 5, s.fromMHz}, {"freqEnd", 5, s.toMHz}, {"valStepFrequenza", 5, s.stepMHz}};
-  const Field after[] = {{"startSymbolRate", 5, s.srFrom}, {"endSymbolRate", 5, s.srTo},
-                         {"valStepSymbolRate", 5, s.srStep}, {"valRitardoScansione", 3, s.delay},
-                         {"valSogliaAggancio", 2, s.threshold}};
+  const Field before[] = {{"freqStart", 5, s.from_mhz}, {"freqEnd", 5, s.to_mhz}, {"valStepFrequenza", 5, s.step_mhz}};
+  const Field after[] = {{"startSymbolRate", 5, s.sr_from_ksps}, {"endSymbolRate", 5, s.sr_to_ksps},
+                         {"valStepSymbolRate", 5, s.sr_step_ksps}, {"valRitardoScansione", 3, s.delay},
+                         {"valSogliaAggancio", 2, s.threshold_pct}};
   // Fields the search type hides are chosen by the scan itself.
   for (const Field& f : before)
     if (d_.visible(f.name) && !typeNumber(f.name, f.fields, f.value)) return false;
@@ -239,14 +237,14 @@ void Autopilot::followScan() {
     }
     // A window's pause holds the box still: it is not time the scan took.
     double runningWallS = p.wallTimeS - (emu::box().clock().pausedWallS() - pausedAtStart_);
-    if (!stopping && (p.boxTimeS > o_.maxBoxTimeS || runningWallS > o_.maxWallTimeS)) {
+    if (!stopping && (p.boxTimeS > o_.max_box_time_s || runningWallS > o_.max_wall_time_s)) {
       // Out of time: ask the scan to stop as the user would, then wind down.
       stopping = true;
       stopSince = p.wallTimeS;
       out_.timedOut = true;
       char buf[160];
       std::snprintf(buf, sizeof buf, "the scan did not end within %.0f s of box time / %.0f s of wall time",
-                    o_.maxBoxTimeS, o_.maxWallTimeS);
+                    o_.max_box_time_s, o_.max_wall_time_s);
       fail(buf);
       if (hooks_.note) hooks_.note(std::string("stopping: ") + buf);
     }
@@ -263,7 +261,7 @@ void Autopilot::followScan() {
     // screen only now and then, since the scan shares the toolkit's lock.
     int polls = 0;
     d_.waitFor([&] {
-      if (!stopping && hooks_.boxTimeS && hooks_.boxTimeS() > o_.maxBoxTimeS) return true;
+      if (!stopping && hooks_.boxTimeS && hooks_.boxTimeS() > o_.max_box_time_s) return true;
       if (!stopping && hooks_.interrupted && hooks_.interrupted()) return true;
       if (!stopping && closing()) return true;
       return ++polls % 20 == 0 && emu::currentMessageBox().open;

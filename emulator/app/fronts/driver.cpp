@@ -10,7 +10,7 @@
 
 #include "emulator/app/fronts/key_script.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 
 namespace app {
 

@@ -4,22 +4,22 @@
 #include <cstdlib>
 #include <host/gui/ewidget.h>
 
+#include "emulator/toolkit/emu.h"
+
 namespace app {
 
+// The toolkit's key names (emu::keyName) are the only ones; scripts, the terminal
+// and the window all translate into them.
 const std::vector<std::string>& keyNames() {
-  static const std::vector<std::string> names = {
-      "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "up", "down", "left", "right",
-      "ok", "exit", "red", "green", "yellow", "blue", "menu"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int k = 0; k <= keyMenu; ++k) n.push_back(emu::keyName(k));
+    return n;
+  }();
   return names;
 }
 
-int keyCode(const std::string& name) {
-  static_assert(keyUp == 10 && keyMenu == 20, "key names follow the eRCKey codes");
-  const auto& names = keyNames();
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return static_cast<int>(i);
-  return -1;
-}
+int keyCode(const std::string& name) { return emu::keyFromName(name); }
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "emulator/app/fronts/screen_view.h"
+#include "emulator/app/results/scan_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -157,10 +158,8 @@ int scanPercent(const std::string& rangeText, const std::string& freqText) {
   auto colon = rangeText.find(':');
   if (colon == std::string::npos || std::sscanf(rangeText.c_str() + colon + 1, " %d - %d", &from, &to) != 2)
     return -1;
-  if (std::sscanf(freqText.c_str(), "%d", &f) != 1 || f <= 0) return -1;
-  int span = to - (from - 1);
-  if (span <= 0) return -1;
-  return std::clamp(100 - (to - f) * 100 / span, 0, 100);
+  if (std::sscanf(freqText.c_str(), "%d", &f) != 1) return -1;
+  return bandPercent(from, to, f);
 }
 
 ScreenView readScreen() {

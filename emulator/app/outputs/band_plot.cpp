@@ -8,7 +8,7 @@
 #include <host/gui/gpixmap.h>
 
 #include "emulator/app/outputs/output_file.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 
 namespace app {
 

@@ -42,7 +42,7 @@ ordered_json carrierJson(const emu::Carrier& c) {
 ordered_json handOverJson(const HandOver& h) {
   ordered_json j;
   j["freq_khz"] = h.freqKhz;
-  j["sr_ksps"] = h.srKsps;
+  j["sr_ksps"] = h.sr_ksps;
   j["pol"] = polName(h.polarisation);
   j["orbital_position"] = h.orbitalPosition;
   ordered_json services = ordered_json::array();
@@ -80,10 +80,10 @@ UsedSettings usedSettings(const ScanSettings& s, const std::vector<int>& known,
   u.rateFromKsps = range.first;
   u.rateToKsps = range.second;
   if (s.search == SearchType::Standard) {
-    u.frequencyStepMHz = s.stepMHz;
-    u.ratesKsps.push_back(s.srFrom);
-    if (s.srTo != s.srFrom && s.srStep > 0)
-      for (long r = static_cast<long>(s.srFrom) + s.srStep; r <= s.srTo && u.ratesKsps.size() < 1000; r += s.srStep)
+    u.frequencyStepMHz = s.step_mhz;
+    u.ratesKsps.push_back(s.sr_from_ksps);
+    if (s.sr_to_ksps != s.sr_from_ksps && s.sr_step_ksps > 0)
+      for (long r = static_cast<long>(s.sr_from_ksps) + s.sr_step_ksps; r <= s.sr_to_ksps && u.ratesKsps.size() < 1000; r += s.sr_step_ksps)
         u.ratesKsps.push_back(static_cast<int>(r));
   } else {
     u.frequencyStepMHz = 1;
@@ -104,14 +104,14 @@ UsedSettings usedSettings(const ScanSettings& s, const std::vector<int>& known,
     int ksps = static_cast<int>(std::lround(a.programmed_sr / 1000));
     bool probe = a.programmed_sr == 2e6 && a.agc_reads >= 4;
     bool knownRate = std::find(u.knownRatesKsps.begin(), u.knownRatesKsps.end(), ksps) != u.knownRatesKsps.end();
-    if (probe || knownRate || ksps < s.srFrom || ksps >= s.srTo + 300) {
+    if (probe || knownRate || ksps < s.sr_from_ksps || ksps >= s.sr_to_ksps + 300) {
       base = -1;
       continue;
     }
     if (a.nominal_khz != lastKhz) base = -1;
     lastKhz = a.nominal_khz;
     if (base >= 0 && ksps == base + 300) continue;
-    if (ksps >= s.srTo) continue;
+    if (ksps >= s.sr_to_ksps) continue;
     lowest = lowest ? std::min(lowest, ksps) : ksps;
     highest = std::max(highest, ksps);
     if (base >= 0 && ksps > base) steps.insert(ksps - base);
@@ -128,10 +128,10 @@ std::string reportJson(const ScanResult& r) {
   j["scenario"] = {{"name", r.scenarioName}, {"file", r.scenarioFile}};
   j["satellite"] = {{"orbital_position", r.orbitalPosition}, {"name", r.satelliteName}};
   const ScanSettings& s = r.settings;
-  j["settings"] = {{"search", searchName(s.search)}, {"from_mhz", s.fromMHz}, {"to_mhz", s.toMHz},
-                   {"step_mhz", s.stepMHz}, {"pol", polName(s.polarisation)},
-                   {"sr_from_ksps", s.srFrom}, {"sr_to_ksps", s.srTo}, {"sr_step_ksps", s.srStep},
-                   {"delay", s.delay}, {"threshold_pct", s.threshold}};
+  j["settings"] = {{"search", searchName(s.search)}, {"from_mhz", s.from_mhz}, {"to_mhz", s.to_mhz},
+                   {"step_mhz", s.step_mhz}, {"pol", polName(s.polarisation)},
+                   {"sr_from_ksps", s.sr_from_ksps}, {"sr_to_ksps", s.sr_to_ksps}, {"sr_step_ksps", s.sr_step_ksps},
+                   {"delay", s.delay}, {"threshold_pct", s.threshold_pct}};
   j["settings"]["used"] = usedJson(s, r.used);
   j["outcome"] = r.outcome;
   j["box_time_s"] = std::round(r.boxTimeS * 1000) / 1000;
@@ -162,27 +162,21 @@ std::string reportJson(const ScanResult& r) {
     inRange.push_back(c);
     if (tc.lockable) lockable.push_back(c);
     if (tc.foundBy >= 0) found.push_back(c);
-    if (tc.lockable && tc.foundBy < 0) missed.push_back(c);
+    if (tc.missed) missed.push_back(c);
   }
   ordered_json falses = ordered_json::array(), repeats = ordered_json::array();
   for (int i : t.falseHandOvers) falses.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)]));
   for (int i : t.repeatHandOvers) repeats.push_back(handOverJson(r.handOvers[static_cast<size_t>(i)]));
   ordered_json tj;
   tj["lockable_rule"] = t.rule;
-  tj["recall_rule"] = "recall = lockable carriers found / lockable carriers; a carrier is found "
-                      "when the tuner model, tuned at a hand-over's frequency and rate, takes it as its "
-                      "carrier within the capture range";
+  tj["recall_rule"] = t.recallRule;
   tj["counts"] = {{"in_range", t.inRange.size()}, {"dvbs2_in_range", t.dvbs2InRange},
                   {"lockable", t.lockable}, {"found", t.found}, {"found_lockable", t.foundLockable},
                   {"missed", t.missed}, {"false_handovers", t.falseHandOvers.size()},
                   {"repeat_handovers", t.repeatHandOvers.size()},
                   {"found_not_lockable", t.foundNotLockable.size()}};
   ordered_json reasons = ordered_json::object();
-  for (const auto& tc : t.inRange)
-    if (tc.missed) {
-      const char* k = missReasonName(tc.reason);
-      reasons[k] = reasons.contains(k) ? reasons[k].get<int>() + 1 : 1;
-    }
+  for (const auto& [reason, count] : t.missedByReason) reasons[missReasonName(reason)] = count;
   tj["missed_by_reason"] = reasons;
   tj["recall"] = std::round(t.recall * 10000) / 10000;
   tj["in_range"] = inRange;

@@ -8,8 +8,8 @@
 
 #include "emulator/app/box/plugin_loader.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/toolkit/png.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/png.h"
+#include "emulator/graphics/screen.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "emulator/toolkit/font.h"
+#include "emulator/graphics/font.h"
 
 namespace app {
 
@@ -73,15 +73,15 @@ std::string fmt(const char* f, double v) {
 void printSummary(std::FILE* out, const ScanResult& r) {
   const ScanSettings& s = r.settings;
   std::fprintf(out, "\nScan of %s (%d) %c, %d-%d MHz step %d, search %s, SR %d-%d step %d, threshold %d%%: %s\n",
-               r.satelliteName.c_str(), r.orbitalPosition, s.polarisation ? 'V' : 'H', s.fromMHz, s.toMHz,
-               s.stepMHz, searchName(s.search), s.srFrom, s.srTo, s.srStep, s.threshold, r.outcome.c_str());
+               r.satelliteName.c_str(), r.orbitalPosition, s.polarisation ? 'V' : 'H', s.from_mhz, s.to_mhz,
+               s.step_mhz, searchName(s.search), s.sr_from_ksps, s.sr_to_ksps, s.sr_step_ksps, s.threshold_pct, r.outcome.c_str());
   std::fprintf(out, "Box time %.1f s, wall time %.1f s\n", r.boxTimeS, r.wallTimeS);
 
   std::fprintf(out, "\nTransponders handed over: %zu\n", r.handOvers.size());
   if (!r.handOvers.empty()) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& h : r.handOvers)
-      rows.push_back({fmt("%.0f", h.freqKhz / 1000.0), h.polarisation ? "V" : "H", std::to_string(h.srKsps),
+      rows.push_back({fmt("%.0f", h.freqKhz / 1000.0), h.polarisation ? "V" : "H", std::to_string(h.sr_ksps),
                       std::to_string(h.services.size())});
     printTable(out, {"MHz", "pol", "kS/s", "services"}, rows);
   }

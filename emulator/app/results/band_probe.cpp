@@ -28,7 +28,7 @@ FrontendProbe::~FrontendProbe() {
   if (fe_ >= 0) ::close(fe_);
 }
 
-BandPoint FrontendProbe::probe(int freqMHz, int polarisation, int srKsps, const LnbSetup& lnb, int maxStatusReads) {
+BandPoint FrontendProbe::probe(int freqMHz, int polarisation, int sr_ksps, const LnbSetup& lnb, int maxStatusReads) {
   BandPoint p;
   p.freqMHz = freqMHz;
   long f = static_cast<long>(freqMHz) * 1000;
@@ -54,7 +54,7 @@ BandPoint FrontendProbe::probe(int freqMHz, int polarisation, int srKsps, const 
   FrontendParameters fp{};
   fp.Frequency = static_cast<uint32_t>(std::labs(f));
   fp.Inversion = INVERSION_AUTO;
-  fp.u.qpsk.SymbolRate = static_cast<uint32_t>(srKsps) * 1000u;
+  fp.u.qpsk.SymbolRate = static_cast<uint32_t>(sr_ksps) * 1000u;
   fp.u.qpsk.FEC_inner = FEC_NONE;
   if (::ioctl(fe_, FE_SET_FRONTEND, &fp) < 0) {
     p.tuneFailed = true;

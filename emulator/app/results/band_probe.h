@@ -33,9 +33,9 @@ public:
   FrontendProbe(const FrontendProbe&) = delete;
   FrontendProbe& operator=(const FrontendProbe&) = delete;
 
-  // Tunes freqMHz at srKsps and measures once the status word is non-zero
+  // Tunes freqMHz at sr_ksps and measures once the status word is non-zero
   // (at most maxStatusReads requests, each costing box time).
-  BandPoint probe(int freqMHz, int polarisation, int srKsps, const LnbSetup& lnb, int maxStatusReads = 20000);
+  BandPoint probe(int freqMHz, int polarisation, int sr_ksps, const LnbSetup& lnb, int maxStatusReads = 20000);
 
 private:
   int fe_ = -1, sec_ = -1;

@@ -23,14 +23,14 @@ MhzRange reachableMHz(const emu::Lnb& lnb, double ifMinKhz, double ifMaxKhz) {
 std::vector<std::string> scanWarnings(const ScanSettings& s, MhzRange reach) {
   std::vector<std::string> w;
   char buf[400];
-  if (s.fromMHz > s.toMHz) {
+  if (s.from_mhz > s.to_mhz) {
     std::snprintf(buf, sizeof buf,
                   "warning: the frequency range is inverted (--from %d above --to %d): the plug-in gets it as "
                   "typed; expect a scan that visits no frequency and finds nothing",
-                  s.fromMHz, s.toMHz);
+                  s.from_mhz, s.to_mhz);
     w.push_back(buf);
   }
-  int lo = std::min(s.fromMHz, s.toMHz), hi = std::max(s.fromMHz, s.toMHz);
+  int lo = std::min(s.from_mhz, s.to_mhz), hi = std::max(s.from_mhz, s.to_mhz);
   if (lo < reach.from || hi > reach.to) {
     bool none = hi < reach.from || lo > reach.to;
     std::snprintf(buf, sizeof buf,
@@ -41,17 +41,17 @@ std::vector<std::string> scanWarnings(const ScanSettings& s, MhzRange reach) {
                        : "expect nothing found beyond the band's edges");
     w.push_back(buf);
   }
-  if (s.srFrom > s.srTo) {
+  if (s.sr_from_ksps > s.sr_to_ksps) {
     std::snprintf(buf, sizeof buf,
                   "warning: the symbol-rate range is inverted (--sr-from %d above --sr-to %d): the plug-in gets it "
                   "as typed; expect no rate to be tried and nothing found",
-                  s.srFrom, s.srTo);
+                  s.sr_from_ksps, s.sr_to_ksps);
     w.push_back(buf);
   }
-  if (s.stepMHz == 0)
+  if (s.step_mhz == 0)
     w.push_back("warning: --step 0: the plug-in gets it as typed; expect it to refuse a standard or heuristic "
                 "search (\"Avviso\"), while the searches by symbol rate and by AGC step by 1 MHz anyway");
-  if (s.srStep == 0 && s.srFrom != s.srTo)
+  if (s.sr_step_ksps == 0 && s.sr_from_ksps != s.sr_to_ksps)
     w.push_back("warning: --sr-step 0: the plug-in gets it as typed; a symbol-rate sweep may never move on, "
                 "and --max-box-time / --max-wall-time will stop it");
   return w;

@@ -70,11 +70,11 @@ LockOracle tunerOracle(const emu::Tuner& tuner, const emu::Scenario& scenario, i
 std::pair<int, int> rateRangeOf(const ScanSettings& s) {
   switch (s.search) {
     case SearchType::BySymbolRate: return {2000, 45000};
-    case SearchType::ByAgc: return {s.srFrom, s.srTo};
+    case SearchType::ByAgc: return {s.sr_from_ksps, s.sr_to_ksps};
     case SearchType::Standard: break;
   }
-  if (s.srTo == s.srFrom) return {s.srFrom, s.srFrom};
-  return {s.srFrom, std::max(s.srFrom, s.srTo)};
+  if (s.sr_to_ksps == s.sr_from_ksps) return {s.sr_from_ksps, s.sr_from_ksps};
+  return {s.sr_from_ksps, std::max(s.sr_from_ksps, s.sr_to_ksps)};
 }
 
 namespace {
@@ -104,8 +104,8 @@ Search searchLock(const LockOracle& o, const emu::Satellite& sat, int ci, const 
   int rLo = std::max(rates.first, static_cast<int>(std::floor(kspsC * (1 - o.rateShare))));
   int rHi = std::min(rates.second, static_cast<int>(std::ceil(kspsC * (1 + o.rateShare))));
   double spanKhz = (1 + c.rolloff) * c.symbol_rate / 2000.0 + o.freqMarginKhz;
-  int fLo = std::max(s.fromMHz, static_cast<int>(std::floor((c.frequency_khz - spanKhz) / 1000)));
-  int fHi = std::min(s.toMHz, static_cast<int>(std::ceil((c.frequency_khz + spanKhz) / 1000)));
+  int fLo = std::max(s.from_mhz, static_cast<int>(std::floor((c.frequency_khz - spanKhz) / 1000)));
+  int fHi = std::min(s.to_mhz, static_cast<int>(std::ceil((c.frequency_khz + spanKhz) / 1000)));
   out.nearAny = fLo <= fHi;
   out.rateAny = rLo <= rHi;
   if (!out.nearAny || !out.rateAny) return out;
@@ -250,7 +250,7 @@ MissReason missReason(const emu::Satellite& sat, int ci, const ScanSettings& s, 
       int ksps = static_cast<int>(std::lround(a->programmed_sr / 1000));
       bool probe = a->programmed_sr == kProbeSps && a->agc_reads >= 4;
       bool knownTry = std::find(known.begin(), known.end(), ksps) != known.end();
-      if (s.search == SearchType::ByAgc && (probe || knownTry || ksps < s.srFrom || ksps >= s.srTo)) continue;
+      if (s.search == SearchType::ByAgc && (probe || knownTry || ksps < s.sr_from_ksps || ksps >= s.sr_to_ksps)) continue;
       double f = std::round(a->nominal_khz);
       bool yes = std::find(good.begin(), good.end(), f) != good.end();
       if (!yes && std::find(asked.begin(), asked.end(), f) == asked.end()) {
@@ -277,7 +277,7 @@ MissReason missReason(const emu::Satellite& sat, int ci, const ScanSettings& s, 
       if (s.search == SearchType::BySymbolRate)
         return knownFits ? MissReason::NotInCapture : MissReason::NoKnownRate;
       // The sweep sets rates from its start while below its end.
-      Search inSweep = searchLock(o, sat, ci, s, {s.srFrom, s.srTo - 1});
+      Search inSweep = searchLock(o, sat, ci, s, {s.sr_from_ksps, s.sr_to_ksps - 1});
       if (!knownFits && !inSweep.locks) return MissReason::RateOutsideSweep;
     }
     *detail = tunedOn ? nearestTried(c, rightPlace, true) : nearestTried(c, on.empty() ? mine : on, false);
@@ -289,7 +289,7 @@ MissReason missReason(const emu::Satellite& sat, int ci, const ScanSettings& s, 
     bestPct = std::max(bestPct, a->max_snr * 100 / 65536);
     lockRead = lockRead || a->lock_read;
   }
-  if (bestPct < s.threshold) return MissReason::SnrBelowThreshold;
+  if (bestPct < s.threshold_pct) return MissReason::SnrBelowThreshold;
   return lockRead ? MissReason::LockedNotHandedOver : MissReason::LockNotRead;
 }
 
@@ -299,11 +299,11 @@ std::string ruleText(const ScanSettings& s) {
   t << "A DVB-S carrier of the scanned satellite and polarisation inside the range is lockable when the "
        "tuner model itself (the code the scan runs against, neighbours and the LNB error included) locks it "
        "at a setting the search may make: a whole MHz from "
-    << s.fromMHz << " to " << s.toMHz << " and a symbol rate from " << r.first << " to " << r.second
+    << s.from_mhz << " to " << s.to_mhz << " and a symbol rate from " << r.first << " to " << r.second
     << " kS/s";
   switch (s.search) {
     case SearchType::Standard:
-      t << (s.srTo == s.srFrom ? " (the start rate only: no range given)" : " (the window's range)");
+      t << (s.sr_to_ksps == s.sr_from_ksps ? " (the start rate only: no range given)" : " (the window's range)");
       break;
     case SearchType::BySymbolRate: t << " (the range the search by symbol rate works in)"; break;
     case SearchType::ByAgc: t << " (the swept range)"; break;
@@ -320,8 +320,8 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
   Truth t;
   t.rule = ruleText(s);
   auto pol = static_cast<emu::Polarisation>(s.polarisation);
-  const uint32_t lo = static_cast<uint32_t>(std::max(0, s.fromMHz)) * 1000u;
-  const uint32_t hi = static_cast<uint32_t>(std::max(0, s.toMHz)) * 1000u;
+  const uint32_t lo = static_cast<uint32_t>(std::max(0, s.from_mhz)) * 1000u;
+  const uint32_t hi = static_cast<uint32_t>(std::max(0, s.to_mhz)) * 1000u;
   const auto rates = rateRangeOf(s);
 
   // The carrier a hand-over reaches, as the model sees it: the candidate within capture.
@@ -329,7 +329,7 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
   for (size_t i = 0; i < handOvers.size(); ++i) {
     const HandOver& h = handOvers[i];
     if (h.polarisation != s.polarisation || h.orbitalPosition != sat.orbital_position) continue;
-    LockAnswer a = o.at(h.freqKhz, h.polarisation, static_cast<uint32_t>(std::max(0, h.srKsps)) * 1000u);
+    LockAnswer a = o.at(h.freqKhz, h.polarisation, static_cast<uint32_t>(std::max(0, h.sr_ksps)) * 1000u);
     if (a.carrier >= 0 && a.inCapture &&
         sat.carriers[static_cast<size_t>(a.carrier)].system == emu::DeliverySystem::DvbS)
       reached[i] = a.carrier;
@@ -339,7 +339,7 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
   if (deductive(s)) plateaus = plateausOf(trace.attempts);
   // Every lock adds its rate to the plug-in's known rates, tried at later plateaus.
   std::vector<int> knownByTheEnd = known;
-  for (const HandOver& h : handOvers) knownByTheEnd.push_back(h.srKsps);
+  for (const HandOver& h : handOvers) knownByTheEnd.push_back(h.sr_ksps);
 
   for (size_t ci = 0; ci < sat.carriers.size(); ++ci) {
     const emu::Carrier& c = sat.carriers[ci];
@@ -383,6 +383,16 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
     if (!tc.lockable && tc.foundBy >= 0) t.foundNotLockable.push_back(static_cast<int>(i));
   }
   t.recall = t.lockable ? static_cast<double>(t.foundLockable) / t.lockable : 1.0;
+  t.recallRule = "recall = lockable carriers found / lockable carriers; a carrier is found "
+                 "when the tuner model, tuned at a hand-over's frequency and rate, takes it as its "
+                 "carrier within the capture range";
+  for (const TruthCarrier& tc : t.inRange) {
+    if (!tc.missed) continue;
+    auto it = std::find_if(t.missedByReason.begin(), t.missedByReason.end(),
+                           [&](const std::pair<MissReason, int>& r) { return r.first == tc.reason; });
+    if (it == t.missedByReason.end()) t.missedByReason.push_back({tc.reason, 1});
+    else ++it->second;
+  }
 
   std::vector<int> taken;
   for (size_t i = 0; i < handOvers.size(); ++i) {
@@ -391,49 +401,6 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
     else taken.push_back(reached[i]);
   }
   return t;
-}
-
-std::vector<int> readKnownRates(const std::string& path) {
-  std::vector<int> rates;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return rates;
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  // Read in pieces of at most 9 characters ending at a line feed, as fgets with a
-  // 10-byte buffer does; each piece is one value.
-  size_t i = 0;
-  while (i < all.size() && rates.size() < 100) {
-    size_t n = 0;
-    std::string piece;
-    while (i < all.size() && n < 9) {
-      char ch = all[i++];
-      piece += ch;
-      ++n;
-      if (ch == '\n') break;
-    }
-    int v = std::atoi(piece.c_str());
-    if (v >= 1001 && v <= 44999) rates.push_back(v);
-  }
-  return rates;
-}
-
-std::vector<int> readSkipList(const std::string& path, int orbitalPosition, int polarisation) {
-  std::vector<int> out;
-  std::ifstream f(path, std::ios::binary);
-  std::string line;
-  bool mine = false;
-  const char want = polarisation ? 'V' : 'H';
-  while (std::getline(f, line)) {
-    if (!line.empty() && line[0] == '#') {
-      mine = std::atoi(line.c_str() + 1) == orbitalPosition;
-      continue;
-    }
-    if (!mine) continue;
-    std::istringstream in(line);
-    int mhz = 0;
-    std::string p;
-    if (in >> mhz >> p && !p.empty() && p[0] == want) out.push_back(mhz);
-  }
-  return out;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulator/app/results/scan_settings.h"
@@ -60,7 +61,7 @@ const char* missReasonText(MissReason r);   // one line for people
 
 struct HandOver {
   uint32_t freqKhz = 0;
-  int srKsps = 0;
+  int sr_ksps = 0;
   int polarisation = 0;
   int orbitalPosition = 0;
   struct Service {
@@ -88,6 +89,8 @@ struct Truth {
   int dvbs2InRange = 0;            // carriers the DVB-S demodulator never locks
   int lockable = 0, found = 0, foundLockable = 0, missed = 0;
   double recall = 0;               // foundLockable / lockable (1 when nothing is lockable)
+  std::string recallRule;          // that formula in words, for the report
+  std::vector<std::pair<MissReason, int>> missedByReason;   // in the order first met
   std::vector<int> falseHandOvers; // indices of hand-overs that reach no DVB-S carrier
   std::vector<int> repeatHandOvers;// hand-overs of a carrier already handed over
   std::vector<int> foundNotLockable;   // inRange indices: a fault of the truth when not empty
@@ -103,9 +106,5 @@ Truth computeTruth(const emu::Satellite& satellite, const ScanSettings& settings
                    const std::vector<int>& knownRates, const std::vector<HandOver>& handOvers,
                    const LockOracle& oracle, const ScanTrace& trace = ScanTrace());
 
-// Reads a known symbol-rate file as the plug-in does (values 1001 to 44999, at most 100).
-std::vector<int> readKnownRates(const std::string& path);
-// The entries of one satellite and polarisation (0 H, 1 V) of a skip-frequency file, MHz.
-std::vector<int> readSkipList(const std::string& path, int orbitalPosition, int polarisation);
 
 }  // namespace app

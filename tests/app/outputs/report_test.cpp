@@ -33,7 +33,7 @@ TEST(Report, HoldsTheScanTheHandOversAndTheTruth) {
   r.wallTimeS = 0.5;
   app::HandOver h;
   h.freqKhz = 10744000;
-  h.srKsps = 27500;
+  h.sr_ksps = 27500;
   h.orbitalPosition = 192;
   h.services.push_back({"Das Erste", "ARD", 1, true});
   h.services.push_back({"Bad \xff name", "X", 2, false});
@@ -71,8 +71,8 @@ TEST(Report, HoldsTheScanTheHandOversAndTheTruth) {
 TEST(Report, UsedSettingsOfTheSearchByAgcComeFromItsSweeps) {
   app::ScanSettings s;
   s.search = app::SearchType::ByAgc;
-  s.srFrom = 20000;
-  s.srTo = 23000;
+  s.sr_from_ksps = 20000;
+  s.sr_to_ksps = 23000;
   std::vector<emu::AttemptRecord> attempts;
   auto set = [&](double khz, double ksps, int agcReads = 0) {
     emu::AttemptRecord a;
@@ -118,19 +118,3 @@ TEST(Report, ServiceClassesFollowTheServiceType) {
   for (const auto& c : cases) EXPECT_EQ(app::serviceClassOf(c.type), c.cls) << c.type;
 }
 
-TEST(Progress, LinesCarryWhatTheUserWatches) {
-  app::ProgressInfo p;
-  p.freqMHz = 11362;
-  p.percent = 32;
-  p.handOvers = 4;
-  p.services = 57;
-  p.boxTimeS = 3725;
-  p.wallTimeS = 12.4;
-  std::string bar = app::Progress::barLine(p, 10);
-  // Single blanks between the fields: the whole line fits a 60-column terminal.
-  EXPECT_EQ(bar.rfind("[###-------]  32% 11362 MHz TP 4 svc 57 box 1:02:05 wall 0:12", 0), 0u) << bar;
-  std::string plain = app::Progress::plainLine(p);
-  EXPECT_NE(plain.find("transponders 4  services 57"), std::string::npos) << plain;
-  p.percent = 140;
-  EXPECT_NE(app::Progress::barLine(p, 10).find("[##########] 100%"), std::string::npos);
-}

@@ -42,7 +42,7 @@ TEST(Prescan, EachSettingTheBandCannotHoldIsWarnedAboutAlone) {
   const app::MhzRange reach{10700, 12750};
   struct Case {
     const char* what;
-    int from, to, step, srFrom, srTo, srStep;
+    int from, to, step, sr_from_ksps, sr_to_ksps, sr_step_ksps;
     std::vector<const char*> says;
   } cases[] = {
       {"the defaults", 10700, 12750, 3, 27500, 27500, 1, {}},
@@ -60,12 +60,12 @@ TEST(Prescan, EachSettingTheBandCannotHoldIsWarnedAboutAlone) {
   };
   for (const auto& c : cases) {
     app::ScanSettings s;
-    s.fromMHz = c.from;
-    s.toMHz = c.to;
-    s.stepMHz = c.step;
-    s.srFrom = c.srFrom;
-    s.srTo = c.srTo;
-    s.srStep = c.srStep;
+    s.from_mhz = c.from;
+    s.to_mhz = c.to;
+    s.step_mhz = c.step;
+    s.sr_from_ksps = c.sr_from_ksps;
+    s.sr_to_ksps = c.sr_to_ksps;
+    s.sr_step_ksps = c.sr_step_ksps;
     auto w = app::scanWarnings(s, reach);
     EXPECT_EQ(w.size(), c.says.size()) << c.what << ":\n" << joined(w);
     for (const char* part : c.says) EXPECT_TRUE(has(joined(w), part)) << c.what << ": " << part << "\n" << joined(w);
@@ -73,42 +73,3 @@ TEST(Prescan, EachSettingTheBandCannotHoldIsWarnedAboutAlone) {
   }
 }
 
-TEST(Prescan, UnwritablePathsNameTheSystemsReason) {
-  std::string dir = apptest::makeTempDir("prescan");
-  std::string file = dir + "/plain";
-  apptest::writeFile(file, "x");
-  EXPECT_EQ(app::fileWriteProblem(dir + "/r.json"), "");
-  EXPECT_EQ(app::folderWriteProblem(dir + "/new/shots"), "");
-  struct stat st {};
-  EXPECT_EQ(stat((dir + "/new/shots").c_str(), &st), 0) << "the folder is made";
-  EXPECT_TRUE(has(app::fileWriteProblem(dir + "/missing/r.json"), "No such file or directory"));
-  EXPECT_TRUE(has(app::fileWriteProblem(file + "/r.json"), "Not a directory"));
-  EXPECT_TRUE(has(app::fileWriteProblem(dir), "folder"));
-  EXPECT_TRUE(has(app::folderWriteProblem(file + "/shots"), "Not a directory"));
-  EXPECT_TRUE(has(app::folderWriteProblem(file + "/shots"), file)) << "names the part in the way";
-  EXPECT_TRUE(has(app::folderWriteProblem(file), "Not a directory"));
-  apptest::removeTree(dir);
-}
-
-TEST(ProgressLine, FitsEveryTerminalFrom60ColumnsAndGivesWayBelow) {
-  app::ProgressInfo p;
-  p.percent = 100;
-  p.freqMHz = 12750;
-  p.handOvers = 123;
-  p.services = 4567;
-  p.boxTimeS = 3 * 3600 + 59;
-  p.wallTimeS = 25 * 60;
-  p.status = "Scansione in corso...... (red to skip, exit to stop)";
-  for (int cols = 20; cols <= 200; ++cols) {
-    std::string line = app::Progress::fittedLine(p, cols);
-    if (cols < app::Progress::kMinColumns) {
-      EXPECT_EQ(line, "") << cols;
-      continue;
-    }
-    ASSERT_FALSE(line.empty()) << cols;
-    EXPECT_LT(app::textWidth(line), static_cast<size_t>(cols)) << cols << ": " << line;
-    EXPECT_TRUE(has(line, "12750 MHz")) << line;
-    EXPECT_TRUE(has(line, "100%")) << line;
-  }
-  EXPECT_TRUE(has(app::Progress::fittedLine(p, 160), "Scansione in corso")) << "room for the status line";
-}

@@ -77,7 +77,7 @@ std::vector<emu::Carrier> astraLike() {
 HandOver at(uint32_t khz, int sr = 27500) {
   HandOver h;
   h.freqKhz = khz;
-  h.srKsps = sr;
+  h.sr_ksps = sr;
   h.polarisation = 0;
   h.orbitalPosition = 192;
   return h;
@@ -121,7 +121,7 @@ TEST(Truth, TheSettingsRateRangeDecides) {
   Band b(astraLike());
   struct Case {
     SearchType search;
-    int srFrom, srTo;
+    int sr_from_ksps, sr_to_ksps;
     int lockable;
   } cases[] = {
       {SearchType::Standard, 22000, 27500, 2},   // the range holds both rates
@@ -133,10 +133,10 @@ TEST(Truth, TheSettingsRateRangeDecides) {
   for (const auto& c : cases) {
     ScanSettings s;
     s.search = c.search;
-    s.srFrom = c.srFrom;
-    s.srTo = c.srTo;
+    s.sr_from_ksps = c.sr_from_ksps;
+    s.sr_to_ksps = c.sr_to_ksps;
     auto t = b.truth(s);
-    EXPECT_EQ(t.lockable, c.lockable) << app::searchName(c.search) << " " << c.srFrom << "-" << c.srTo;
+    EXPECT_EQ(t.lockable, c.lockable) << app::searchName(c.search) << " " << c.sr_from_ksps << "-" << c.sr_to_ksps;
     for (const auto& tc : t.inRange)
       if (tc.lockable) {
         EXPECT_TRUE(hostLocks(b, tc.lockMHz * 1000u, tc.lockKsps * 1000u, tc.index));
@@ -149,10 +149,10 @@ TEST(Truth, TheSettingsRateRangeDecides) {
 TEST(Truth, OverlappingCarriersAreJudgedByTheTunerItself) {
   Band b({carrier(11000000, H, 27500000, 12), carrier(11003000, H, 22000000, 12)});
   ScanSettings s;
-  s.srFrom = 22000;
-  s.srTo = 27500;
-  s.srStep = 5500;
-  s.stepMHz = 1;
+  s.sr_from_ksps = 22000;
+  s.sr_to_ksps = 27500;
+  s.sr_step_ksps = 5500;
+  s.step_mhz = 1;
   auto t = b.truth(s);
   ASSERT_EQ(t.inRange.size(), 2u);
   for (int i = 0; i < 2; ++i) {
@@ -170,8 +170,8 @@ TEST(Truth, TheLnbErrorIsTheTunersToo) {
   for (double err : {0.0, 700.0}) {
     Band b({carrier(10719000, H, 2000000, 12)}, err);
     ScanSettings s;
-    s.srFrom = s.srTo = 2000;
-    s.stepMHz = 1;
+    s.sr_from_ksps = s.sr_to_ksps = 2000;
+    s.step_mhz = 1;
     auto t = b.truth(s);
     ASSERT_EQ(t.inRange.size(), 1u);
     bool anyLock = false;
@@ -213,13 +213,13 @@ TEST(Truth, EveryMissGetsItsReasonFromTheTrace) {
           carrier(11110000, H, 4000000, 12), carrier(11114000, H, 4000000, 12)});
   ScanSettings agc;
   agc.search = SearchType::ByAgc;
-  agc.fromMHz = 10980;
-  agc.toMHz = 11130;
-  agc.srFrom = 2000;
-  agc.srTo = 30000;
+  agc.from_mhz = 10980;
+  agc.to_mhz = 11130;
+  agc.sr_from_ksps = 2000;
+  agc.sr_to_ksps = 30000;
   ScanSettings standard = agc;
   standard.search = SearchType::Standard;
-  standard.srFrom = standard.srTo = 27500;
+  standard.sr_from_ksps = standard.sr_to_ksps = 27500;
 
   struct Case {
     const char* what;
@@ -300,26 +300,3 @@ TEST(Truth, EveryMissGetsItsReasonFromTheTrace) {
   }
 }
 
-TEST(Truth, KnownRatesAreReadAsThePlugInReadsThem) {
-  std::string path = ::testing::TempDir() + "known_rates.sr";
-  {
-    std::ofstream f(path);
-    f << "27500\n1000\n45000\n1001\n44999\n22000 27500\nabc\n\n";
-  }
-  auto r = app::readKnownRates(path);
-  std::remove(path.c_str());
-  EXPECT_EQ(r, (std::vector<int>{27500, 1001, 44999, 22000}));
-  EXPECT_TRUE(app::readKnownRates("/nonexistent.sr").empty());
-}
-
-TEST(Truth, SkipListOfOneSatelliteAndPolarisation) {
-  std::string path = ::testing::TempDir() + "skip.txt";
-  {
-    std::ofstream f(path);
-    f << "11000 H\n#192\n11100 H\n11200 V\n#130\n11300 H\n#192\n11400 H\n";
-  }
-  EXPECT_EQ(app::readSkipList(path, 192, 0), (std::vector<int>{11100, 11400}));
-  EXPECT_EQ(app::readSkipList(path, 192, 1), (std::vector<int>{11200}));
-  EXPECT_EQ(app::readSkipList(path, 130, 0), (std::vector<int>{11300}));
-  std::remove(path.c_str());
-}

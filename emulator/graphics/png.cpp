@@ -1,6 +1,6 @@
 // PNG through libpng's simplified interface, which reports errors in the image
 // structure instead of jumping out of the caller.
-#include "png.h"
+#include "emulator/graphics/png.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // FreeType faces and the glyph cache. FreeType objects are not thread-safe, so
 // one mutex guards the library, the faces and the cache; glyphs are immutable
 // once made and shared out by pointer, so drawing needs no lock.
-#include "font.h"
+#include "emulator/graphics/font.h"
 
 #include <cstdio>
 #include <map>

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "font.h"
-#include "internal.h"
-#include "screen.h"
+#include "emulator/graphics/font.h"
+#include "emulator/toolkit/internal.h"
+#include "emulator/graphics/screen.h"
 
 namespace {
 

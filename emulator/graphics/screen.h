@@ -10,6 +10,8 @@
 #include <host/gui/gpainter.h>
 #include <host/gui/gpixmap.h>
 
+#include "emulator/toolkit/emu.h"
+
 namespace emu {
 
 // The palette of the active skin; until one is installed, a grey ramp
@@ -29,7 +31,7 @@ struct Frame {
 
 class Screen {
 public:
-  static constexpr int width = 720, height = 576;
+  static constexpr int width = emu::screenWidth, height = emu::screenHeight;   // one size: emu.h
   static Screen& instance();
 
   // The toolkit's side. withTreeLock runs fn holding the toolkit's tree lock;

@@ -1,6 +1,6 @@
 // Palette bitmaps: filling, clipped lines and the pixel lock.
 #include <host/gui/gpixmap.h>
-#include "internal.h"
+#include "emulator/toolkit/internal.h"
 
 #include <cstdint>
 #include <cstring>

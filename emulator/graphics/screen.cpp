@@ -1,7 +1,7 @@
 // The framebuffer and screenshots.
-#include "screen.h"
+#include "emulator/graphics/screen.h"
 
-#include "png.h"
+#include "emulator/graphics/png.h"
 
 namespace emu {
 namespace {
