@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "emulator/app/cli/options.h"
+#include "emulator/app/attach_command.h"
 #include "emulator/app/commands/commands.h"
 #include "emulator/app/messages.h"
 
@@ -27,6 +28,8 @@ const CommandRow kCommands[] = {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "attach")   // its own grammar: everything after -- is the program's
+    return app::attachCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   app::Options o;
   try {
     o = app::parseOptions(args);

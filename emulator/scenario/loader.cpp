@@ -433,9 +433,14 @@ std::string readSatelliteList(const Table& t, Satellite& sat, bool lnb_given, bo
   return path;
 }
 
-Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file) {
-  t.allow({"position", "name", "diseqc_port", "network_id", "lnb", "polarisation", "satellite_list", "list", "known",
-           "feed"});
+// A dish file (real_dish) has no RF part: no feeds, no known transponders, lists optional,
+// and every service of its lists is one the receiver has.
+Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file, bool real_dish) {
+  if (real_dish)
+    t.allow({"position", "name", "diseqc_port", "network_id", "lnb", "polarisation", "satellite_list", "list"});
+  else
+    t.allow({"position", "name", "diseqc_port", "network_id", "lnb", "polarisation", "satellite_list", "list", "known",
+             "feed"});
   Satellite sat;
   bool from_list = t.has("satellite_list");
   sat.orbital_position = static_cast<int>(t.integer("position", -1800, 1800, !from_list).value_or(0));
@@ -458,7 +463,8 @@ Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file) {
   }
   auto lists = t.tables("list");
   auto feeds = t.tables("feed");
-  if (lists.empty() && feeds.empty() && list_path.empty()) throw ScenarioError(file, t.line(), "satellite " + sat.name + " has no list and no feed");
+  if (lists.empty() && feeds.empty() && list_path.empty() && !real_dish)
+    throw ScenarioError(file, t.line(), "satellite " + sat.name + " has no list and no feed");
   for (const toml::table* l : lists) readListEntry(Table(*l, "list of " + sat.name, file), sat, sc, file);
   for (const toml::table* f : feeds) {
     Carrier c = readFeed(Table(*f, "feed of " + sat.name, file), file, sat);
@@ -468,6 +474,11 @@ Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file) {
     sat.carriers.push_back(std::move(c));
   }
   for (const toml::table* k : t.tables("known")) readKnown(Table(*k, "known transponder of " + sat.name, file), sat);
+  if (real_dish)
+    for (auto& c : sat.carriers) {
+      c.known = true;
+      for (auto& v : c.services) v.known = true;
+    }
   checkFeedPlacement(sat, file);
   std::stable_sort(sat.carriers.begin(), sat.carriers.end(), [](const Carrier& a, const Carrier& b) {
     return std::make_pair(a.polarisation, a.frequency_khz) < std::make_pair(b.polarisation, b.frequency_khz);
@@ -475,6 +486,17 @@ Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file) {
   noteOverlaps(sat, sc.notes);
   completeIds(sat);
   return sat;
+}
+
+// A dish file's receiver may be tuned where its lists have no transponder.
+void readDishTuned(const Table& t, Scenario& sc) {
+  t.allow({"position", "frequency_mhz", "polarisation", "symbol_rate_ksps"});
+  int pos = static_cast<int>(*t.integer("position", -1800, 1800, true));
+  if (!sc.satelliteAt(pos)) t.fail("position", std::to_string(pos) + " is none of the dish's satellites");
+  sc.tuned.orbital_position = pos;
+  sc.tuned.frequency_khz = bandFrequency(t, "frequency_mhz");
+  sc.tuned.polarisation = polarisation(t, "polarisation");
+  sc.tuned.symbol_rate = static_cast<uint32_t>(std::lround(t.number("symbol_rate_ksps", 1000, 45000).value_or(27500) * 1000));
 }
 
 void readTuned(const Table& t, Scenario& sc) {
@@ -509,9 +531,26 @@ void readTuned(const Table& t, Scenario& sc) {
   }
 }
 
-}  // namespace
 
-Scenario parseScenario(const std::string& toml_text, const std::string& path) {
+// A dish receiver tuned nowhere in particular: on the first satellite, at its first listed
+// DVB-S transponder, else at 11 700 MHz H 27 500 kS/s (the plug-in needs a satellite to start on).
+void tuneDishDefault(Scenario& sc) {
+  const Satellite& sat = sc.satellites.front();
+  sc.tuned.orbital_position = sat.orbital_position;
+  sc.tuned.frequency_khz = 11700000;
+  sc.tuned.polarisation = Polarisation::Horizontal;
+  sc.tuned.symbol_rate = 27500000;
+  for (const Carrier& c : sat.carriers)
+    if (c.system == DeliverySystem::DvbS) {
+      sc.tuned.frequency_khz = c.frequency_khz;
+      sc.tuned.polarisation = c.polarisation;
+      sc.tuned.symbol_rate = c.symbol_rate;
+      sc.tuned.fec = c.fec;
+      break;
+    }
+}
+
+Scenario parseFile(const std::string& toml_text, const std::string& path, bool real_dish) {
   toml::table root;
   try {
     root = toml::parse(toml_text, path);
@@ -521,7 +560,8 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
   Scenario sc;
   sc.source_path = path;
   Table t(root, "the scenario", path);
-  t.allow({"name", "rf", "satellite", "tuned", "faults"});
+  if (real_dish) t.allow({"name", "satellite", "tuned"});
+  else t.allow({"name", "rf", "satellite", "tuned", "faults"});
   sc.name = t.string("name").value_or(fs::path(path).stem().string());
   if (const toml::table* rf = t.table("rf")) {
     Table r(*rf, "[rf]", path);
@@ -533,7 +573,7 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
   auto sats = t.tables("satellite");
   if (sats.empty()) throw ScenarioError(path, 0, "no [[satellite]]");
   for (const toml::table* s : sats) {
-    Satellite sat = readSatellite(Table(*s, "[[satellite]]", path), sc, path);
+    Satellite sat = readSatellite(Table(*s, "[[satellite]]", path), sc, path, real_dish);
     for (const auto& o : sc.satellites) {
       if (o.orbital_position == sat.orbital_position)
         throw ScenarioError(path, lineOf(*s), "a second satellite at position " + std::to_string(sat.orbital_position));
@@ -542,7 +582,11 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
     }
     sc.satellites.push_back(std::move(sat));
   }
-  if (const toml::table* tu = t.table("tuned")) readTuned(Table(*tu, "[tuned]", path), sc);
+  if (const toml::table* tu = t.table("tuned")) {
+    if (real_dish) readDishTuned(Table(*tu, "[tuned]", path), sc);
+    else readTuned(Table(*tu, "[tuned]", path), sc);
+  }
+  if (real_dish && !sc.isTuned()) tuneDishDefault(sc);
   for (const auto& [rule, line] : t.strings("faults")) {
     std::string why;
     if (!FaultPlan().add(rule, &why)) throw ScenarioError(path, line, why);
@@ -551,12 +595,40 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
   return sc;
 }
 
-Scenario loadScenario(const std::string& path) {
+std::string readWhole(const std::string& path, const char* what) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path, 0, "cannot open the scenario file");
+  if (!in) throw ScenarioError(path, 0, std::string("cannot open the ") + what);
   std::stringstream ss;
   ss << in.rdbuf();
-  return parseScenario(ss.str(), path);
+  return ss.str();
+}
+
+}  // namespace
+
+Scenario parseScenario(const std::string& toml_text, const std::string& path) {
+  return parseFile(toml_text, path, false);
+}
+
+Scenario loadScenario(const std::string& path) { return parseScenario(readWhole(path, "scenario file"), path); }
+
+Scenario parseDish(const std::string& toml_text, const std::string& path) { return parseFile(toml_text, path, true); }
+
+Scenario loadDish(const std::string& path) { return parseDish(readWhole(path, "dish file"), path); }
+
+Scenario singleSatelliteDish(int orbital_position, int diseqc_port) {
+  Scenario sc;
+  sc.name = "one satellite on port " + std::string(1, static_cast<char>('A' + diseqc_port));
+  Satellite sat;
+  sat.orbital_position = orbital_position;
+  char name[48];
+  std::snprintf(name, sizeof name, "Satellite %.1f%c", std::abs(orbital_position) / 10.0,
+                orbital_position < 0 ? 'W' : 'E');
+  sat.name = name;
+  sat.diseqc_port = diseqc_port;
+  sat.network_id = orbital_position > 0 ? orbital_position : 1;
+  sc.satellites.push_back(sat);
+  tuneDishDefault(sc);
+  return sc;
 }
 
 std::string builtinScenarioPath() {

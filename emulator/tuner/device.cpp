@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "emulator/box/box.h"
+#include "emulator/bridge/bridge.h"
 #include "emulator/tuner/request_table.h"
 
 namespace emu {
@@ -88,6 +89,9 @@ int deviceIoctl(Device* d, unsigned long request, void* arg) {
     return -e;
   }
   if (row->writes && !d->writable) return -EPERM;
+  // --tuner: a real adapter serves what the box's driver implements.
+  if (bridge::Bridge* br = bridge::active())
+    return d->kind == DeviceKind::Frontend ? br->frontendRequest(request, arg) : br->secRequest(request, arg);
   RequestOriginScope origin(RequestOrigin::Device);
   // The two SEC settings take their value in place of a pointer, as in API v1.
   if (request == SEC_SET_TONE) return t.setTone(static_cast<int>(reinterpret_cast<intptr_t>(arg)));

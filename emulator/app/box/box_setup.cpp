@@ -6,6 +6,7 @@
 #include "emulator/app/box/box_root.h"
 #include "emulator/app/commands/commands.h"
 #include "emulator/scenario/dtv_scan_tables.h"
+#include "emulator/app/box/tuner_link.h"
 #include "emulator/scenario/error.h"
 #include "emulator/scenario/loader.h"
 #include "emulator/receiver/receiver.h"
@@ -24,9 +25,13 @@ std::string defaultScenarioPath() {
 
 emu::Scenario readScenario(const BoxOptions& o, std::string* path) {
   bool fromList = !o.satelliteList.empty();
-  std::string p = fromList ? emu::dtvScanTablesFolder() + "/" + o.satelliteList
+  // With --tuner the box is the dish file, else the scenario named, else one satellite.
+  bool single = !fromList && !o.tuner.empty() && o.dish.empty() && o.scenario.empty();
+  std::string p = fromList             ? emu::dtvScanTablesFolder() + "/" + o.satelliteList
+                  : !o.dish.empty()    ? o.dish
                   : o.scenario.empty() ? defaultScenarioPath()
                                        : o.scenario;
+  if (single) p = "(one satellite)";
   if (path) *path = p;
   emu::Scenario scenario;
   try {
@@ -34,11 +39,15 @@ emu::Scenario readScenario(const BoxOptions& o, std::string* path) {
       p = emu::dtvScanTablesPath(o.satelliteList, emu::dtvScanTablesFolder());   // a missing name, said plainly
       if (path) *path = p;
       scenario = emu::satelliteListScenario(o.satelliteList, o.lnb);
+    } else if (single) {
+      scenario = emu::singleSatelliteDish(o.position.value_or(192), o.port);
+    } else if (!o.dish.empty()) {
+      scenario = emu::loadDish(p);
     } else {
       scenario = emu::loadScenario(p);
     }
   } catch (const emu::ScenarioError& e) {
-    throw SetupError(kExitScenario, std::string(fromList ? "bad satellite list: " : "bad scenario: ") + e.what());
+    throw SetupError(kExitScenario, std::string(fromList ? "bad satellite list: " : !o.dish.empty() ? "bad dish file: " : "bad scenario: ") + e.what());
   } catch (const std::exception& e) {
     throw SetupError(kExitScenario, "bad scenario " + p + ": " + e.what());
   }
@@ -58,7 +67,10 @@ BoxSetup setUpBox(const BoxOptions& o, emu::Scenario scenario, const std::string
   } catch (const RootError& e) {
     throw SetupError(kExitScenario, e.what());
   }
-  box.clock().setRealtime(o.realtime);
+  // The real adapter first: busy or missing is said before anything else runs.
+  attachTuner(o);
+  // A real tuner takes real time: the plug-in's waits must be wall time too.
+  box.clock().setRealtime(o.realtime || !o.tuner.empty());
   std::vector<std::string> faults = scenario.faults;
   faults.insert(faults.end(), o.faults.begin(), o.faults.end());
   emu::receiver().load(std::move(scenario));   // into the box, with the receiver's lists

@@ -1,6 +1,7 @@
 #include "emulator/app/cli/options.h"
 
 #include "emulator/app/outputs/channel_export.h"
+#include "emulator/app/attach_command.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -111,6 +112,43 @@ void addBoxOptions(Rules& rules, BoxOptions& box) {
   for (size_t i = first; i < rules.rows.size(); ++i) rules.rows[i].doc.common = true;
 }
 
+void addTunerOptions(Rules& rules, BoxOptions& box) {
+  rules.add("--tuner", "ADAPTER", "a real DVB-S/S2 adapter with a Linux DVB API v5 driver serves the plug-in's "
+                                  "devices and the service scans: its number or /dev/dvb/adapterN (default: the "
+                                  "emulated tuner); the clock runs at real time",
+            [&box](const std::string& v) {
+              std::string a = v;
+              if (a.rfind("/dev/dvb/adapter", 0) == 0) a = a.substr(16);
+              if (!a.empty() && a.back() == '/') a.pop_back();
+              toInteger("--tuner", a, 0, 255);
+              box.tuner = v;
+            });
+  rules.add("--dish", "FILE", "with --tuner: the dish's satellites, DiSEqC ports, LNBs and the receiver's lists "
+                              "(default: --scenario's, else one satellite on a universal LNB at --port)",
+            [&box](const std::string& v) { box.dish = v; });
+  rules.add("--port", "A-D", "with --tuner and no --dish or --scenario: the DiSEqC port of the one satellite "
+                             "(A-D or 0-3; default A)",
+            [&box](const std::string& v) {
+              if (v.size() == 1 && v[0] >= 'A' && v[0] <= 'D') box.port = v[0] - 'A';
+              else if (v.size() == 1 && v[0] >= 'a' && v[0] <= 'd') box.port = v[0] - 'a';
+              else if (v.size() == 1 && v[0] >= '0' && v[0] <= '3') box.port = v[0] - '0';
+              else throw UsageError("option --port takes A-D or 0-3, got '" + v + "'");
+            });
+}
+
+// --dish and --port belong to --tuner.
+void checkTunerOptions(const BoxOptions& box, const std::vector<std::string>& args) {
+  bool port = false;
+  for (const auto& a : args)
+    if (a == "--port" || a.rfind("--port=", 0) == 0) port = true;
+  if (box.tuner.empty() && !box.dish.empty()) throw UsageError("option --dish needs --tuner ADAPTER");
+  if (box.tuner.empty() && port) throw UsageError("option --port needs --tuner ADAPTER");
+  if (!box.dish.empty() && !box.scenario.empty())
+    throw UsageError("options --dish and --scenario both say what the box is: give one");
+  if (port && (!box.dish.empty() || !box.scenario.empty()))
+    throw UsageError("option --port is for the one satellite of --tuner without --dish or --scenario");
+}
+
 void addWindowOptions(Rules& rules, WindowOptions& w) {
   rules.add("--window", "", "show the box's screen and a remote control in a desktop window (default: none)",
             [&w](const std::string&) { w.on = true; });
@@ -175,6 +213,7 @@ Rules runRules(RunOptions& o) {
                                         "; over 0, at most 1e7)",
             [&o](const std::string& v) { o.until_bound_s = toSeconds("--until-timeout", v); });
   addWindowOptions(rules, o.window);
+  addTunerOptions(rules, o.box);
   addBoxOptions(rules, o.box);
   return rules;
 }
@@ -277,6 +316,7 @@ Rules scanRules(ScanOptions& o) {
   rules.add("--spectrum", "FILE.csv", "write every reading the plug-in took as CSV (default: none)",
             [&o](const std::string& v) { o.spectrum = v; });
   addWindowOptions(rules, o.window);
+  addTunerOptions(rules, o.box);
   addBoxOptions(rules, o.box);
   return rules;
 }
@@ -293,6 +333,7 @@ void parseRun(const std::vector<std::string>& args, RunOptions& o) {
   parseWith("run", runRules(o), args, 1);
   checkBoxOptions(o.box);
   checkWindowOptions(args, o.window);
+  checkTunerOptions(o.box, args);
 }
 
 void parseBand(const std::vector<std::string>& args, BandOptions& o) {
@@ -306,6 +347,8 @@ void parseScan(const std::vector<std::string>& args, ScanOptions& o) {
   parseWith("scan", scanRules(o), args, 1);
   checkBoxOptions(o.box);
   checkWindowOptions(args, o.window);
+  checkTunerOptions(o.box, args);
+  o.box.position = o.satellite;
   if (!o.exportFormat.empty() && o.exportPath.empty())
     throw UsageError("option --export-format needs --export FILE");
   if (!o.exportPath.empty() && o.exportFormat.empty() && !channelFormatOfPath(o.exportPath))
@@ -449,6 +492,7 @@ Commands:
          with the LNB and polarisation each gets and whether scan takes it (a C-band
          satellite is refused by scan with status 2 before the scan; band and run take it)
 )";
+  u += attachUsage();
   u += "\nOptions of every command (satellites takes none):\n";
   listOptions(u, Command::Run, true);
   u += R"(
@@ -456,7 +500,9 @@ Exit status:
   0 done; 1 anything else (a screenshot or file that failed); 2 a bad command line or an
   output path that cannot be written; 3 a bad scenario or box root; 4 a plug-in that does
   not load; 5 a scan or script that did not end in time; 6 the plug-in refused the settings
-  or stopped otherwise; 130 interrupted by Ctrl-C.
+  or stopped otherwise; 7 the --tuner adapter is missing, busy or cannot be opened, or it
+  went away during the scan (the files are written whole all the same); 130 interrupted by
+  Ctrl-C.
 
 The debug log of every command is <root>/scrutafasci-emu.log.
 )";

@@ -26,6 +26,11 @@ struct BoxOptions {
   std::optional<unsigned long long> seed;
   bool realtime = false;
   std::vector<std::string> faults;  // fault-plan rules (--fault), after the scenario's
+  // A real DVB API v5 adapter in place of the emulated tuner (run and scan).
+  std::string tuner;           // --tuner: "0" or "/dev/dvb/adapter0"; empty: the emulated tuner
+  std::string dish;            // --dish: the box for a real dish; empty: --scenario, else one satellite
+  int port = 0;                // --port: that one satellite's DiSEqC port 0..3 (A..D)
+  std::optional<int> position; // where the one satellite is (scan: --satellite); default 192
 };
 
 // A desktop window showing the box's screen (--window); nothing of it without.

@@ -15,6 +15,7 @@
 #include "emulator/app/box/session.h"
 #include "emulator/app/fronts/terminal_front.h"
 #include "emulator/app/fronts/window_link.h"
+#include "emulator/app/box/tuner_link.h"
 #include "emulator/toolkit/emu.h"
 #include "emulator/box/box.h"
 
@@ -148,6 +149,7 @@ int runCommand(const RunOptions& o) {
       front->stop();
       if (closed) tellReceiver();
     }
+    if (std::string gone = tunerGoneLine(); !gone.empty()) return fail(kExitTuner, "%s", gone.c_str());
     return st.status;
   } catch (const SetupError& e) {
     say("%s", e.what());

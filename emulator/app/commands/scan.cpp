@@ -23,6 +23,7 @@
 #include "emulator/app/outputs/summary.h"
 #include "emulator/app/fronts/window_link.h"
 #include "emulator/box/box.h"
+#include "emulator/app/box/tuner_link.h"
 
 namespace app {
 
@@ -186,6 +187,7 @@ int scanCommand(const ScanOptions& given) {
       say("screenshot failed: %s", outcome.screenshotError.c_str());
 
     if (!outputError.empty()) say("%s", outputError.c_str());
+    if (std::string gone = tunerGoneLine(); !gone.empty()) return fail(kExitTuner, "%s", gone.c_str());
     if (outcome.finished) return outcome.screenshotError.empty() && outputError.empty() ? kExitOk : kExitFailure;
     if (outcome.interrupted) return kExitInterrupted;
     // Closing the window is a way to end the scan, once the plug-in has returned.

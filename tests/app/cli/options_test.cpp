@@ -219,3 +219,32 @@ TEST(Options, SatelliteListAndLnb) {
     }
   }
 }
+
+TEST(Options, TunerAdapterDishAndPort) {
+  auto s = parseOptions({"scan", "--tuner", "/dev/dvb/adapter1", "--port", "C", "--satellite", "130"});
+  EXPECT_EQ(s.scan.box.tuner, "/dev/dvb/adapter1");
+  EXPECT_EQ(s.scan.box.port, 2);
+  EXPECT_EQ(s.scan.box.position, 130);
+  auto r = parseOptions({"run", "--tuner=0", "--dish", "d.toml"});
+  EXPECT_EQ(r.run.box.tuner, "0");
+  EXPECT_EQ(r.run.box.dish, "d.toml");
+  EXPECT_EQ(parseOptions({"run", "--tuner", "0", "--port", "3"}).run.box.port, 3);
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"scan", "--tuner", "x"}, "--tuner needs a whole number"},
+      {{"scan", "--tuner", "/dev/dvb/adapter256"}, "from 0 to 255"},
+      {{"scan", "--dish", "d.toml"}, "--dish needs --tuner"},
+      {{"run", "--port", "A"}, "--port needs --tuner"},
+      {{"scan", "--tuner", "0", "--port", "E"}, "A-D or 0-3, got 'E'"},
+      {{"scan", "--tuner", "0", "--port", "4"}, "A-D or 0-3, got '4'"},
+      {{"scan", "--tuner", "0", "--dish", "d.toml", "--scenario", "s.toml"}, "give one"},
+      {{"scan", "--tuner", "0", "--dish", "d.toml", "--port", "B"}, "--port is for the one satellite"},
+      {{"band", "--tuner", "0"}, "unknown option --tuner"},
+  };
+  for (const auto& c : cases) {
+    std::string e = errorOf(c.args);
+    EXPECT_NE(e.find(c.says), std::string::npos) << "got: '" << e << "' wanted: " << c.says;
+  }
+}
