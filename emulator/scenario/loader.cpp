@@ -492,10 +492,11 @@ Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file, b
 void readDishTuned(const Table& t, Scenario& sc) {
   t.allow({"position", "frequency_mhz", "polarisation", "symbol_rate_ksps"});
   int pos = static_cast<int>(*t.integer("position", -1800, 1800, true));
-  if (!sc.satelliteAt(pos)) t.fail("position", std::to_string(pos) + " is none of the dish's satellites");
+  const Satellite* sat = sc.satelliteAt(pos);
+  if (!sat) t.fail("position", std::to_string(pos) + " is none of the dish's satellites");
   sc.tuned.orbital_position = pos;
-  sc.tuned.frequency_khz = bandFrequency(t, "frequency_mhz");
-  sc.tuned.polarisation = polarisation(t, "polarisation");
+  sc.tuned.frequency_khz = bandFrequency(t, "frequency_mhz", *sat);
+  sc.tuned.polarisation = polarisation(t, "polarisation", *sat);
   sc.tuned.symbol_rate = static_cast<uint32_t>(std::lround(t.number("symbol_rate_ksps", 1000, 45000).value_or(27500) * 1000));
 }
 
