@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include "emulator/scenario/service_pids.h"
+
 namespace app {
 
 namespace {
@@ -34,6 +36,8 @@ int vdrFec(const std::string& fec) {
 
 bool hasVideo(const std::string& cls) { return cls == "tv"; }
 bool hasAudio(const std::string& cls) { return cls == "tv" || cls == "radio"; }
+int videoPidOf(const ExportedService& s) { return s.videoPid ? s.videoPid : hasVideo(s.serviceClass) ? kNullPid : 0; }
+int audioPidOf(const ExportedService& s) { return s.audioPid ? s.audioPid : hasAudio(s.serviceClass) ? kNullPid : 0; }
 
 std::string oneLine(std::string s) {
   for (char& c : s)
@@ -77,6 +81,7 @@ ChannelList buildChannelList(const std::vector<emu::HandOver>& handOvers,
   for (const LoggedService& s : log.services) logged[{s.name, s.provider}].push_back(s.serviceClass);
 
   ChannelList out;
+  std::vector<const emu::Carrier*> carrierOf;          // per transponder, where the scenario has it
   std::map<std::tuple<uint32_t, int, uint32_t>, size_t> byKey;   // carrier or tuning -> transponder
   std::vector<int> transponderOf(handOvers.size(), -1);
   for (size_t i = 0; i < handOvers.size(); ++i) {
@@ -93,11 +98,12 @@ ChannelList buildChannelList(const std::vector<emu::HandOver>& handOvers,
     t.frequencyKhz = h.frequency_khz;
     t.polarisation = h.polarisation;
     t.symbolRate = h.symbol_rate;
+    const emu::Carrier* c = nullptr;
     if (const emu::Satellite* sat = scenario.satelliteAt(h.orbital_position)) {
       const emu::Lnb def;
       t.universalLnb = sat->lnb.lof_low_khz == def.lof_low_khz && sat->lnb.lof_high_khz == def.lof_high_khz &&
                        sat->lnb.threshold_khz == def.threshold_khz;
-      const emu::Carrier* c = h.carrier_khz ? sat->find(h.carrier_khz, h.polarisation, 0) : nullptr;
+      c = h.carrier_khz ? sat->find(h.carrier_khz, h.polarisation, 0) : nullptr;
       if (c) {
         t.fec = fecTextOf(*c);
         t.system = c->system;
@@ -107,6 +113,7 @@ ChannelList buildChannelList(const std::vector<emu::HandOver>& handOvers,
         t.networkId = c->original_network_id ? c->original_network_id : sat->network_id;
       }
     }
+    carrierOf.push_back(c);
     byKey.emplace(key, out.transponders.size());
     transponderOf[i] = static_cast<int>(out.transponders.size());
     out.transponders.push_back(std::move(t));
@@ -114,7 +121,8 @@ ChannelList buildChannelList(const std::vector<emu::HandOver>& handOvers,
 
   for (const emu::ReportedService& s : reported) {
     if (s.hand_over < 0 || static_cast<size_t>(s.hand_over) >= handOvers.size()) continue;
-    ExportedTransponder& t = out.transponders[static_cast<size_t>(transponderOf[static_cast<size_t>(s.hand_over)])];
+    size_t ti = static_cast<size_t>(transponderOf[static_cast<size_t>(s.hand_over)]);
+    ExportedTransponder& t = out.transponders[ti];
     bool dup = false;
     for (const ExportedService& e : t.services) dup = dup || (e.serviceId == s.service_id && e.name == s.name);
     if (dup) continue;
@@ -126,6 +134,15 @@ ChannelList buildChannelList(const std::vector<emu::HandOver>& handOvers,
     e.serviceClass = it->second.front();
     it->second.erase(it->second.begin());
     e.serviceId = s.service_id;
+    if (const emu::Carrier* c = carrierOf[ti]) {   // the PIDs its tables carry
+      std::vector<emu::ServicePids> pids = emu::servicePids(*c);
+      for (size_t i = 0; i < c->services.size(); ++i)
+        if (c->services[i].service_id == s.service_id && c->services[i].name == s.name) {
+          e.videoPid = pids[i].video;
+          e.audioPid = pids[i].audio;
+          break;
+        }
+    }
     if (s.transport_stream_id) t.transportStreamId = s.transport_stream_id;
     if (s.original_network_id) t.networkId = s.original_network_id;
     t.services.push_back(std::move(e));
@@ -154,7 +171,7 @@ std::string vdrChannels(const ChannelList& list) {
         if (c == ':') c = '|';   // VDR's escape of a colon in a name
       std::snprintf(b, sizeof b, ":%s:%s:%s:%u:%d:%d:0:0:%d:%d:%d:0\n", mhzText(t.frequencyKhz).c_str(),
                     params.c_str(), vdrSource(t.orbitalPosition).c_str(), t.symbolRate / 1000,
-                    hasVideo(s.serviceClass) ? kNullPid : 0, hasAudio(s.serviceClass) ? kNullPid : 0, s.serviceId,
+                    videoPidOf(s), audioPidOf(s), s.serviceId,
                     t.networkId, t.transportStreamId);
       out += name + b;
     }
@@ -201,8 +218,8 @@ std::string dvbv5Channels(const ChannelList& list) {
       out += "\tNETWORK_ID = " + std::to_string(t.networkId) + "\n";
       out += "\tTRANSPORT_ID = " + std::to_string(t.transportStreamId) + "\n";
       if (!s.provider.empty()) out += "\tPROVIDER = " + oneLine(s.provider) + "\n";
-      if (hasVideo(s.serviceClass)) out += "\tVIDEO_PID = " + std::to_string(kNullPid) + "\n";
-      if (hasAudio(s.serviceClass)) out += "\tAUDIO_PID = " + std::to_string(kNullPid) + "\n";
+      if (int pid = videoPidOf(s)) out += "\tVIDEO_PID = " + std::to_string(pid) + "\n";
+      if (int pid = audioPidOf(s)) out += "\tAUDIO_PID = " + std::to_string(pid) + "\n";
       out += tuning + "\n";
     }
   }

@@ -23,6 +23,7 @@ struct ExportedService {
   std::string name, provider;
   std::string serviceClass;          // from the found-channel log: "tv", "radio", "data", "other"
   int serviceId = 0;
+  int videoPid = 0, audioPid = 0;    // as the scenario's carrier is on the air (emu::servicePids); 0 unknown
 };
 
 struct ExportedTransponder {
@@ -50,8 +51,9 @@ ChannelList buildChannelList(const std::vector<emu::HandOver>& handOvers,
                              const std::vector<emu::ReportedService>& reported, const FoundLog& log,
                              const emu::Scenario& scenario);
 
-// VDR: a ":" group line per transponder, then one line per service. PIDs the scenario
-// does not know are written as 8191 (the null PID) for streams the class implies, 0 otherwise.
+// VDR: a ":" group line per transponder, then one line per service. PIDs are those the emulated
+// tables carry; ones the scenario does not know are written as 8191 (the null PID) for streams the
+// class implies, 0 otherwise.
 std::string vdrChannels(const ChannelList& list);
 // Services whose name VDR reads back otherwise: a ';' (taken for the provider's start), a
 // '|' (VDR's escape of ':') or a ',' not between two digits (taken for the short name's start).

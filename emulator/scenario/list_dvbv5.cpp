@@ -133,9 +133,13 @@ std::vector<Carrier> readDvbv5(const std::string& path, ListReport& report) {
     s.name = e.name;
     s.provider = get(e, "PROVIDER");
     s.service_id = static_cast<int>(*id);
-    bool video = text::toUnsigned(get(e, "VIDEO_PID")).value_or(0) != 0;
-    bool audio = text::toUnsigned(text::words(get(e, "AUDIO_PID")).empty() ? "" : text::words(get(e, "AUDIO_PID"))[0])
-                     .value_or(0) != 0;
+    unsigned long video_pid = text::toUnsigned(get(e, "VIDEO_PID")).value_or(0);
+    unsigned long audio_pid =
+        text::toUnsigned(text::words(get(e, "AUDIO_PID")).empty() ? "" : text::words(get(e, "AUDIO_PID"))[0]).value_or(0);
+    bool video = video_pid != 0, audio = audio_pid != 0;
+    s.video_pid = video_pid <= 0x1FFF ? static_cast<int>(video_pid) : 0;
+    s.audio_pid = audio_pid <= 0x1FFF ? static_cast<int>(audio_pid) : 0;
+    s.pmt_pid = static_cast<int>(text::toUnsigned(get(e, "PMT_PID")).value_or(0) & 0x1FFF);
     s.service_type = video ? kServiceTypeTv : audio ? kServiceTypeRadio : kServiceTypeData;
     groups.at(proto).services.push_back(std::move(s));
     ++services;

@@ -25,6 +25,9 @@ bool anyPid(const std::string& field) {
   return false;
 }
 
+// A PID as the model keeps it: 0 for none or one outside the 13 bits.
+int pidOf(unsigned long pid) { return pid <= 0x1FFF ? static_cast<int>(pid) : 0; }
+
 int classify(unsigned long vpid, bool audio) {
   if (vpid != 0) return kServiceTypeTv;
   return audio ? kServiceTypeRadio : kServiceTypeData;
@@ -150,6 +153,8 @@ std::vector<Carrier> readVdrChannels(const std::string& path, int orbital_positi
     if (s.name.empty()) { report.skip(line.number, "service without a name"); continue; }
     s.service_type = classify(firstPid(f[5]), anyPid(f[6]));
     s.service_id = static_cast<int>(*sid);
+    s.video_pid = pidOf(firstPid(f[5]));
+    s.audio_pid = pidOf(firstPid(f[6]));
     groups.at(proto).services.push_back(std::move(s));
     ++kept;
   }
@@ -195,6 +200,8 @@ std::vector<Carrier> readZapChannels(const std::string& path, int zap_satellite,
     if (s.name.empty()) { report.skip(line.number, "service without a name"); continue; }
     s.service_type = classify(*vpid, *apid != 0);
     s.service_id = static_cast<int>(*sid);
+    s.video_pid = pidOf(*vpid);
+    s.audio_pid = pidOf(*apid);
     groups.at(proto).services.push_back(std::move(s));
     ++kept;
   }

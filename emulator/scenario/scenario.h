@@ -22,6 +22,7 @@ struct Service {
   int service_type = kServiceTypeTv;   // DVB service_type: 1 TV, 2 radio, 0x0C data, ...
   int service_id = 0;
   bool known = false;        // already in the receiver's lists
+  int pmt_pid = 0, video_pid = 0, audio_pid = 0;   // as the list gave them; 0 not given
 };
 
 struct Carrier {

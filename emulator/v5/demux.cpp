@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "emulator/v5/adapter.h"
@@ -141,7 +142,14 @@ void turn(Adapter& a) {
     a.satellite = r.satellite;
     a.carrier = r.carrier_index;
     a.sections = emu::tables::sectionsOf(*a.scenario, r.satellite, r.carrier_index);
-    a.due_ms.assign(a.sections.size(), now_ms);
+    // The sections of one table go out one gap apart, first ones at once.
+    a.due_ms.clear();
+    std::map<std::pair<uint16_t, uint8_t>, uint64_t> next;
+    for (const auto& s : a.sections) {
+      uint64_t& at = next.emplace(std::make_pair(s.pid, s.table_id), now_ms).first->second;
+      a.due_ms.push_back(at);
+      at += emu::tables::kSectionGapMs;
+    }
   }
   for (size_t i = 0; i < a.sections.size(); ++i) {
     if (a.due_ms[i] > now_ms) continue;

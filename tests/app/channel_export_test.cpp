@@ -8,6 +8,7 @@
 #include "emulator/app/output_file.h"
 #include "emulator/app/spectrum_csv.h"
 #include "emulator/scenario/lists.h"
+#include "emulator/scenario/service_pids.h"
 
 using emu::Polarisation;
 
@@ -235,4 +236,42 @@ TEST(OutputFile, WrittenWholeOrNotAtAll) {
   EXPECT_NE(app::whyNotWritable(dir + "/none/list.conf").find("No such file or directory"), std::string::npos);
   EXPECT_EQ(app::whyNotWritable(""), "an empty file name");
   apptest::removeTree(dir);
+}
+
+TEST(ChannelList, PidsAreTheOnesTheEmulatedTablesCarry) {
+  emu::Scenario sc = twoCarriers();
+  emu::Carrier& a = sc.satellites[0].carriers[0];
+  emu::Service erste;
+  erste.name = "Das Erste";
+  erste.provider = "ARD";
+  erste.service_id = 28106;
+  erste.video_pid = 101;   // as a list gave them
+  erste.audio_pid = 102;
+  emu::Service radio;
+  radio.name = "Bayern 3";
+  radio.provider = "BR";
+  radio.service_type = emu::kServiceTypeRadio;
+  radio.service_id = 28203;
+  a.services = {erste, radio};
+  std::vector<emu::HandOver> h = {handOver(11836000, 11836500)};
+  std::vector<emu::ReportedService> r = {reported(0, "Das Erste", "ARD", 28106, 1101),
+                                         reported(0, "Bayern 3", "BR", 28203, 1101),
+                                         reported(0, "Elsewhere", "X", 5, 1101)};   // not in the scenario
+  app::FoundLog log = app::parseFoundLog("[NT] Das Erste | ARD\n[NR] Bayern 3 | BR\n[NT] Elsewhere | X\n");
+  app::ChannelList l = app::buildChannelList(h, r, log, sc);
+  ASSERT_EQ(l.transponders.size(), 1u);
+  const std::vector<app::ExportedService>& s = l.transponders[0].services;
+  ASSERT_EQ(s.size(), 3u);
+  std::vector<emu::ServicePids> air = emu::servicePids(a);
+  EXPECT_EQ(s[0].videoPid, 101);
+  EXPECT_EQ(s[0].audioPid, 102);
+  EXPECT_EQ(s[1].videoPid, 0);
+  EXPECT_EQ(s[1].audioPid, air[1].audio);
+  EXPECT_NE(s[1].audioPid, 0);
+  std::string vdr = app::vdrChannels(l);
+  EXPECT_NE(vdr.find("Das Erste;ARD:11836:HC34M2S0:S19.2E:27500:101:102:0:0:28106:1:1101:0\n"), std::string::npos) << vdr;
+  EXPECT_NE(vdr.find(":27500:0:" + std::to_string(air[1].audio) + ":0:0:28203:"), std::string::npos) << vdr;
+  EXPECT_NE(vdr.find("Elsewhere;X:11836:HC34M2S0:S19.2E:27500:8191:8191:0:0:5:"), std::string::npos) << vdr;
+  std::string v5 = app::dvbv5Channels(l);
+  EXPECT_NE(v5.find("\tVIDEO_PID = 101\n\tAUDIO_PID = 102\n"), std::string::npos) << v5;
 }
