@@ -1,6 +1,7 @@
 #include "emulator/app/attach_command.h"
 
 #include <elf.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,13 @@ std::string libraryPath() {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return (self.parent_path() / "libscrutafasci-v5.so").string();
+}
+
+volatile sig_atomic_t g_child = 0;
+
+// A stop for attach is a stop for the program it runs.
+void passOn(int sig) {
+  if (g_child > 0) kill(g_child, sig);
 }
 
 }  // namespace
@@ -153,6 +161,10 @@ int attachCommand(const std::vector<std::string>& args) {
   int status = 0;
   int result = kExitFailure;
   if (child > 0) {
+    g_child = child;
+    struct sigaction action {};
+    action.sa_handler = passOn;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     result = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kExitFailure;
