@@ -1,6 +1,7 @@
 // The host's frontend object and decoder: readings of the same tuner the devices drive.
 #include <emulator/receiver/internal.h>
 
+#include <emulator/box/box.h>
 #include <emulator/tuner/tuner.h>
 
 using namespace emu;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <emulator/receiver/internal.h>
+#include <emulator/box/box.h>
 #include <emulator/tuner/tuner.h>
 
 namespace emu {

@@ -10,6 +10,7 @@
 #include <string>
 #include <host/gui/eerror.h>
 #include <emulator/scenario/lists.h>
+#include <emulator/box/box.h>
 #include <emulator/tuner/tuner.h>
 
 namespace emu::rx {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <host/gui/eerror.h>
+#include <emulator/box/box.h>
 #include <emulator/tuner/tuner.h>
 
 using namespace emu;

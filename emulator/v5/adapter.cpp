@@ -17,7 +17,7 @@
 
 #include "emulator/scenario/error.h"
 #include "emulator/scenario/loader.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/v5/fault_rules.h"
 #include "emulator/v5/system.h"
 

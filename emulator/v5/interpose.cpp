@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/v5/adapter.h"
 #include "emulator/v5/system.h"
 

@@ -11,7 +11,7 @@
 
 #include "emulator/toolkit/emu.h"
 #include "emulator/toolkit/screen.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/window/box_tempo.h"
 #include "emulator/window/canvas.h"
 #include "emulator/window/keyboard_map.h"

@@ -8,6 +8,7 @@
 #include <host/dvb/dvb.h>
 #include <host/gui/ebase.h>
 #include "emulator/receiver/receiver.h"
+#include "emulator/box/box.h"
 #include "emulator/toolkit/emu.h"
 #include "emulator/tuner/tuner.h"
 #include "support/scenario_builder.h"

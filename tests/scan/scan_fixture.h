@@ -15,7 +15,7 @@
 
 #include "emulator/receiver/receiver.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "scan/scan4transp.h"
 #include "support/scenario_builder.h"
 #include "support/temp_root.h"

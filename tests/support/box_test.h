@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "support/scenario_builder.h"
 #include "support/temp_root.h"
 

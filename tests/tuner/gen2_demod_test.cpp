@@ -2,7 +2,7 @@
 // requested delivery system, against the QEF thresholds of EN 302 307.
 #include <gtest/gtest.h>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/tuner/gen2_demod.h"
 #include "support/scenario_builder.h"
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -25,7 +26,7 @@
 
 #include "emulator/scenario/lists.h"
 #include "emulator/scenario/loader.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/tuner/gen2_demod.h"
 
 namespace {
@@ -54,14 +55,19 @@ std::string tempDir(const std::string& name) {
   return dir;
 }
 
-// Starts argv with stdout and stderr into log; the process id.
-pid_t start(const std::vector<std::string>& argv, const std::string& log) {
+// Starts argv with stdout into log and stderr too, or into errors when given; the process id.
+pid_t start(const std::vector<std::string>& argv, const std::string& log, const std::string& errors = "") {
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
     int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
-    dup2(fd, 2);
+    if (errors.empty()) {
+      dup2(fd, 2);
+    } else {
+      int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+    }
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
     std::vector<char*> args;
@@ -74,9 +80,10 @@ pid_t start(const std::vector<std::string>& argv, const std::string& log) {
 }
 
 // Runs argv to its end, killing it (and what it started) after timeout_s.
-Outcome run(const std::vector<std::string>& argv, int timeout_s, const std::string& log) {
+Outcome run(const std::vector<std::string>& argv, int timeout_s, const std::string& log,
+            const std::string& errors = "") {
   auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = start(argv, log);
+  pid_t pid = start(argv, log, errors);
   Outcome r;
   int status = 0;
   for (;;) {
@@ -157,7 +164,9 @@ std::multiset<std::pair<std::string, std::string>> providersInLog(const std::str
     size_t comma = line.rfind(", provider ");
     size_t colon = line.rfind(": ");
     if (comma == std::string::npos || colon == std::string::npos || colon < comma) continue;
-    out.insert({line.substr(8, comma - 8), line.substr(comma + 11, colon - comma - 11)});
+    std::string provider = line.substr(comma + 11, colon - comma - 11);
+    if (provider == "(null)") provider.clear();   // how it prints an SDT entry without a provider
+    out.insert({line.substr(8, comma - 8), provider});
   }
   return out;
 }
@@ -192,7 +201,12 @@ void compareWithScenario(const std::string& found_path, const std::string& log, 
     EXPECT_TRUE(matched.count(i)) << "missed " << key(sat.carriers[i]);
     for (const emu::Service& x : sat.carriers[i].services) providers.insert({x.name, x.provider});
   }
-  EXPECT_EQ(providersInLog(log), providers) << "names and providers of the SDTs";
+  std::multiset<std::pair<std::string, std::string>> read = providersInLog(log);
+  std::vector<std::pair<std::string, std::string>> only_read, only_scenario;
+  std::set_difference(read.begin(), read.end(), providers.begin(), providers.end(), std::back_inserter(only_read));
+  std::set_difference(providers.begin(), providers.end(), read.begin(), read.end(), std::back_inserter(only_scenario));
+  for (const auto& p : only_read) ADD_FAILURE() << "dvbv5-scan read '" << p.first << "' of '" << p.second << "'";
+  for (const auto& p : only_scenario) ADD_FAILURE() << "the scenario has '" << p.first << "' of '" << p.second << "'";
 }
 
 class Peers : public ::testing::Test {
@@ -223,8 +237,8 @@ TEST_F(Peers, Dvbv5ScanFromAnInitialFileOfTheScenarioFindsEveryLockableCarrier) 
   initial.close();
   Outcome r = run(attach({"dvbv5-scan", "-l", "EXTENDED", "-o", dir + "/found.conf", dir + "/initial.conf"},
                      {"--satellite", "192"}),
-              400, dir + "/scan.log");
-  ASSERT_EQ(r.status, 0) << r.output.substr(0, 2000);
+              400, dir + "/scan.log", dir + "/scan.err");
+  ASSERT_EQ(r.status, 0) << r.output.substr(0, 2000) << slurp(dir + "/scan.err").substr(0, 2000);
   std::vector<bool> expected = lockable(*scenario_, astraIndex());
   int transponders = 0, services = 0;
   compareWithScenario(dir + "/found.conf", r.output, astra(), expected, &transponders, &services);
@@ -240,8 +254,8 @@ TEST_F(Peers, Dvbv5ScanFromDtvScanTablesAstraFileFollowsTheNit) {
     GTEST_SKIP() << "dvbv5-scan (dvb-tools) or dtv-scan-tables is not installed";
   std::string dir = tempDir("scan-astra");
   Outcome r = run(attach({"dvbv5-scan", "-l", "EXTENDED", "-o", dir + "/found.conf", astra_file}), 400,
-              dir + "/scan.log");
-  ASSERT_EQ(r.status, 0) << r.output.substr(0, 2000);
+                  dir + "/scan.log", dir + "/scan.err");
+  ASSERT_EQ(r.status, 0) << r.output.substr(0, 2000) << slurp(dir + "/scan.err").substr(0, 2000);
   // Reachable: the initial transponders, and every listed one the NIT announces.
   emu::ListReport report;
   std::vector<emu::Carrier> initial = emu::readDvbv5(astra_file, report);

@@ -12,7 +12,7 @@
 #include "emulator/scenario/loader.h"
 #include "emulator/toolkit/emu.h"
 #include "emulator/toolkit/screen.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "support/reference_image.h"
 #include "support/skinned_root.h"
 #include <host/dvb/edvb.h>
