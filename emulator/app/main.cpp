@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "emulator/app/cli/options.h"
-#include "emulator/app/attach_command.h"
 #include "emulator/app/commands/commands.h"
 #include "emulator/app/messages.h"
 

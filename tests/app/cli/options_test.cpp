@@ -247,6 +247,7 @@ TEST(Options, TunerAdapterDishAndPort) {
     std::string e = errorOf(c.args);
     EXPECT_NE(e.find(c.says), std::string::npos) << "got: '" << e << "' wanted: " << c.says;
   }
+}
 
 TEST(Options, AttachTakesItsOptionsThenTheProgramAfterTwoDashes) {
   app::Options o = parseOptions({"attach", "--satellite", "130", "--fault", "request:FE_READ_STATUS@2=EIO", "--fault",
