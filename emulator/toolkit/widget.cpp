@@ -6,6 +6,7 @@
 #include <host/gui/gpainter.h>
 #include <host/gui/elabel.h>
 #include <host/gui/ewindow.h>
+#include <emulator/tuner/box.h>
 #include "emu.h"
 #include "font.h"
 #include "screen.h"
@@ -381,7 +382,32 @@ namespace emu {
 unsigned long screenChanges() { return screenChangeCount.load(std::memory_order_relaxed); }
 }  // namespace emu
 
+namespace {
+// Characters of a UTF-8 text: the glyphs a repaint renders.
+size_t glyphs(const eString& text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+}  // namespace
+
+// The box repaints at once, on the thread that changed the widget: a worker pays
+// for the widget and the glyphs of its text in box time, between its requests. The
+// GUI thread's painting (windows, keys, the host's notices) comes at moments the
+// wall clock picks; charged, it would make the same scan read differently from one
+// run to the next, so it is left free. No pacing here, where a lock may be held: the
+// worker's next device request paces.
 void eWidget::invalidate(eRect, int) {
+  if (!emu::isGuiThread()) {
+    size_t n;
+    {
+      tk::Guard g(tk::lock());
+      n = glyphs(text);
+    }
+    const emu::Knobs& k = emu::box().knobs();
+    emu::box().clock().advance(k.paint_widget_us + n * k.paint_glyph_us);
+  }
   repaints.fetch_add(1, std::memory_order_relaxed);
   screenChangeCount.fetch_add(1, std::memory_order_relaxed);
 }
