@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace win {
 

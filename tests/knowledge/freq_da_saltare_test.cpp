@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "cartella_temporanea.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "support/temp_root.h"
 
 namespace {
