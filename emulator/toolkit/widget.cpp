@@ -246,10 +246,16 @@ void eWidget::setText(const eString& t) {
 
 const eString& eWidget::getText() const { return text; }
 
+// setFont and the colour setters: the box's toolkit repaints on every call, the
+// same value or not, so the caller pays the box time of a repaint either way; only
+// the emulator's screen skips redrawing a value it already shows.
 void eWidget::setFont(const gFont& f) {
   {
     tk::Guard g(tk::lock());
-    if (font.family == f.family && font.pointSize == f.pointSize) return;
+    if (font.family == f.family && font.pointSize == f.pointSize) {
+      eToolkit::chargePaint(this);
+      return;
+    }
     font = f;
   }
   invalidate();
@@ -266,7 +272,10 @@ const gFont& eWidget::getFont() const {
 void eWidget::setForegroundColor(const gColor& c, bool inv) {
   {
     tk::Guard g(tk::lock());
-    if (hasForeground && foregroundColor.color == c.color) return;
+    if (hasForeground && foregroundColor.color == c.color) {
+      if (inv) eToolkit::chargePaint(this);
+      return;
+    }
     foregroundColor = c;
     hasForeground = true;
   }
@@ -276,7 +285,10 @@ void eWidget::setForegroundColor(const gColor& c, bool inv) {
 void eWidget::setBackgroundColor(const gColor& c, bool inv) {
   {
     tk::Guard g(tk::lock());
-    if (hasBackground && backgroundColor.color == c.color) return;
+    if (hasBackground && backgroundColor.color == c.color) {
+      if (inv) eToolkit::chargePaint(this);
+      return;
+    }
     backgroundColor = c;
     hasBackground = true;
   }
@@ -395,16 +407,19 @@ size_t glyphs(const eString& text) {
 // wall clock picks; charged, it would make the same scan read differently from one
 // run to the next, so it is left free. No pacing here, where a lock may be held: the
 // worker's next device request paces.
-void eWidget::invalidate(eRect, int) {
-  if (!emu::isGuiThread()) {
-    size_t n;
-    {
-      tk::Guard g(tk::lock());
-      n = glyphs(text);
-    }
-    const emu::Knobs& k = emu::box().knobs();
-    emu::box().clock().advance(k.paint_widget_us + n * k.paint_glyph_us);
+void eToolkit::chargePaint(const eWidget* w) {
+  if (emu::isGuiThread()) return;
+  size_t n;
+  {
+    tk::Guard g(tk::lock());
+    n = glyphs(w->text);
   }
+  const emu::Knobs& k = emu::box().knobs();
+  emu::box().clock().advance(k.paint_widget_us + n * k.paint_glyph_us);
+}
+
+void eWidget::invalidate(eRect, int) {
+  eToolkit::chargePaint(this);
   repaints.fetch_add(1, std::memory_order_relaxed);
   screenChangeCount.fetch_add(1, std::memory_order_relaxed);
 }
