@@ -1,5 +1,7 @@
 #include "emulator/app/autopilot.h"
 
+#include "emulator/app/scan_stopper.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -196,8 +198,9 @@ bool Autopilot::closing() {
 
 void Autopilot::followScan() {
   const double tick = 0.1;
-  bool stopping = false;
-  double stopSince = 0, lastExit = -1e9;
+  bool stopping = false, woundDown = false;
+  double stopSince = 0;
+  ScanStopper stopper(d_);
   for (;;) {
     if (d_.pluginDone()) {
       fail("the plug-in ended during the scan");
@@ -245,19 +248,24 @@ void Autopilot::followScan() {
       stopSince = p.wallTimeS;
       out_.timedOut = true;
       char buf[160];
-      std::snprintf(buf, sizeof buf, "the scan did not end within %.0f s of box time / %.0f s of wall time",
+      std::snprintf(buf, sizeof buf, "the scan did not end within %g s of box time / %g s of wall time",
                     o_.maxBoxTimeS, o_.maxWallTimeS);
       fail(buf);
       if (hooks_.note) hooks_.note(std::string("stopping: ") + buf);
     }
     if (stopping) {
-      // A close request during a symbol-rate phase only skips a frequency: repeat it.
-      if (p.wallTimeS - lastExit >= 2) {
-        lastExit = p.wallTimeS;
-        d_.press("exit");
-        if (out_.closed && hooks_.windDown) hooks_.windDown();
+      if (out_.closed && hooks_.windDown && !woundDown) {
+        woundDown = true;
+        hooks_.windDown();
       }
+      // The close request is given where the scan takes it as a stop, as often as a
+      // candidate's question asks for it again; no fixed waits.
+      if (emu::runningThreads() > 0) stopper.poke();
+      else if (!emu::currentMessageBox().open) d_.waitFor([this] {
+        return emu::runningThreads() > 0 || emu::currentMessageBox().open || d_.textOnScreen(kEndText);
+      }, 0.2, 0);
       if (p.wallTimeS - stopSince > 60) return;
+      continue;
     }
     // The box clock is watched closely (it runs far ahead of the wall clock); the
     // screen only now and then, since the scan shares the toolkit's lock.

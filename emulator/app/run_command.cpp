@@ -1,4 +1,5 @@
 // scrutafasci-emu run: the plug-in driven by a key script or from the terminal.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "emulator/app/commands.h"
 #include "emulator/app/interrupts.h"
+#include "emulator/app/scan_stopper.h"
 #include "emulator/app/key_script.h"
 #include "emulator/app/session.h"
 #include "emulator/app/terminal_front.h"
@@ -68,14 +70,50 @@ void runScript(Driver& d, const std::vector<ScriptStep>& steps, const RunOptions
   }
 }
 
-// Leaves the plug-in the way a user would: exit, and OK on any box in the way.
-// afterFirstPress runs once the plug-in has been asked to leave.
+// The key a person leaving gives a message box: no to the skip question (nothing joins
+// the skip list), yes to stopping the scan, OK to anything else.
+const char* leavingAnswer(const std::string& caption) {
+  if (caption == "Frequenze da saltare") return "red";
+  if (caption == "Interruzione scansione / skip frequenza") return "green";
+  return "ok";
+}
+
+// Leaves the plug-in the way a user would: a running scan is stopped where a close
+// request stops it, boxes in the way are answered, then exit until the plug-in returns.
+// Each step waits for what the box does next, not for a fixed time. afterFirstPress
+// runs once the plug-in has been asked to leave.
 void leave(Driver& d, const std::function<void()>& afterFirstPress) {
-  if (d.waitFor([&] { return d.pluginDone(); }, 1)) return;
-  for (int i = 0; i < 10 && !d.pluginDone(); ++i) {
-    d.press(emu::currentMessageBox().open ? "ok" : "exit");
-    if (i == 0 && afterFirstPress) afterFirstPress();
-    d.waitFor([&] { return d.pluginDone(); }, 2);
+  ScanStopper stopper(d);
+  bool asked = false;
+  auto told = [&] {
+    if (asked) return;
+    asked = true;
+    if (afterFirstPress) afterFirstPress();
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!d.pluginDone() && std::chrono::steady_clock::now() < end) {
+    emu::MessageBoxInfo box = emu::currentMessageBox();
+    if (box.open) {
+      d.press(leavingAnswer(box.caption));
+      told();
+      d.waitFor([&] {
+        emu::MessageBoxInfo b = emu::currentMessageBox();
+        return !b.open || b.text != box.text || b.caption != box.caption;
+      }, 5, 0);
+      continue;
+    }
+    if (emu::runningThreads() > 0) {
+      // A scan is searching: stop it first, or its window would only skip a candidate.
+      told();
+      stopper.poke();
+      continue;
+    }
+    std::string top = d.topTitle();
+    d.press("exit");
+    told();
+    d.waitFor([&] {
+      return emu::currentMessageBox().open || emu::runningThreads() > 0 || d.topTitle() != top;
+    }, 5, 0);
   }
 }
 

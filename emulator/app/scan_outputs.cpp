@@ -1,6 +1,10 @@
 #include "emulator/app/scan_outputs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 #include "emulator/app/channel_export.h"
 #include "emulator/app/output_file.h"
@@ -32,14 +36,76 @@ std::string checkScanOutputs(const ScanOptions& o) {
   return {};
 }
 
+namespace {
+
+// The spectrum CSV as it is taken: each reading is written to PATH.part when the tuner
+// serves it (a whole-band search takes tens of millions), renamed over PATH at the end.
+struct SpectrumStream {
+  FILE* file = nullptr;
+  std::string part;
+  long rows = 0;
+  int error = 0;   // errno of the first failure, 0 while all is well
+
+  void start(const std::string& path) {
+    part = path + ".part";
+    rows = 0;
+    error = 0;
+    file = std::fopen(part.c_str(), "wb");
+    if (!file) {
+      error = errno;
+      return;
+    }
+    static char buffer[1 << 16];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    if (std::fputs(spectrumCsvHeader(), file) < 0) error = errno ? errno : EIO;
+    emu::box().tuner().requests().streamTo([this](const emu::RequestRecord& r) {
+      std::string row = spectrumCsvRow(r);
+      if (row.empty()) return;
+      ++rows;
+      if (!error && std::fwrite(row.data(), 1, row.size(), file) != row.size()) error = errno ? errno : EIO;
+    });
+  }
+
+  // Ends the stream and puts the file in place; throws when it could not be written.
+  void finish(const std::string& path) {
+    emu::box().tuner().requests().streamTo(nullptr);
+    if (!file && !error) return;   // finished before
+    if (file) {
+      if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
+      file = nullptr;
+    }
+    if (!error && std::rename(part.c_str(), path.c_str()) != 0) error = errno;
+    if (error) {
+      std::remove(part.c_str());
+      int e = error;
+      error = 0;
+      throw std::runtime_error("cannot write " + path + ": " + std::strerror(e));
+    }
+  }
+};
+
+SpectrumStream& spectrumStream() {
+  static SpectrumStream s;
+  return s;
+}
+
+}  // namespace
+
 void startScanOutputs(const ScanOptions& o) {
   emu::RequestLog& log = emu::box().tuner().requests();
   log.clear();
   log.enable(!o.spectrum.empty());
+  if (!o.spectrum.empty()) spectrumStream().start(o.spectrum);
 }
 
 std::string writeScanOutputs(const ScanOptions& o, const FoundLog& log) {
-  std::string lines;
+  std::string lines, spectrumError;
+  // The stream ends first, whatever happens to the other files.
+  if (!o.spectrum.empty()) try {
+      spectrumStream().finish(o.spectrum);
+    } catch (const std::exception& e) {
+      spectrumError = e.what();
+    }
   if (!o.exportPath.empty()) {
     ChannelList list = buildChannelList(emu::receiver().handOvers(), emu::receiver().reportedServices(), log,
                                         emu::box().scenario());
@@ -56,19 +122,9 @@ std::string writeScanOutputs(const ScanOptions& o, const FoundLog& log) {
       lines += "  " + std::to_string(list.servicesNotPlaced) +
                " services of the found-channel log were reported on no transponder handed over: not exported\n";
   }
+  if (!spectrumError.empty()) throw std::runtime_error(spectrumError);
   if (!o.spectrum.empty()) {
-    long n = 0;
-    writeFileAtomically(o.spectrum, [&n](FILE* f) {
-      bool ok = std::fputs(spectrumCsvHeader(), f) >= 0;
-      emu::box().tuner().requests().visit([&](const emu::RequestRecord& r) {
-        std::string row = spectrumCsvRow(r);
-        if (row.empty()) return;
-        ++n;
-        ok = ok && std::fwrite(row.data(), 1, row.size(), f) == row.size();
-      });
-      return ok;
-    });
-    lines += "Spectrum: " + o.spectrum + " (" + std::to_string(n) + " readings)\n";
+    lines += "Spectrum: " + o.spectrum + " (" + std::to_string(spectrumStream().rows) + " readings)\n";
   }
   return lines;
 }

@@ -29,6 +29,8 @@ constexpr int kWidth = kScreenW + RemoteControl::width, kHeight = kScreenH + kSt
 constexpr auto kFrame = std::chrono::milliseconds(20);        // at most 50 frames a second
 constexpr auto kRecheck = std::chrono::milliseconds(250);     // repaint even without a change request
 constexpr auto kLit = std::chrono::milliseconds(150);         // a clicked button shows pressed
+constexpr auto kIdleFrame = std::chrono::milliseconds(100);   // the pace once nothing has moved for a while
+constexpr int kFramesBeforeIdle = 25;                         // half a second of frames without a change
 
 // The first free "scrutafasci-emu-NNN.png" in dir.
 std::string nextShotPath(const std::string& dir) {
@@ -134,6 +136,7 @@ void WindowFront::run() {
   std::string lit, status;
   auto litUntil = Wall::now();
   bool captureSoon = false;
+  int stillFrames = 0;   // frames in a row in which neither the box's screen nor the input moved
   const auto opened = Wall::now();
 
   auto press = [&](const std::string& key) {
@@ -170,6 +173,11 @@ void WindowFront::run() {
     int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count());
     SDL_Event e;
     bool got = SDL_WaitEventTimeout(&e, std::max(1, waitMs)) == 1;
+    if (got) {
+      // Input: back to the full pace, so that what a key does shows within a frame.
+      stillFrames = 0;
+      if (nextFrame > Wall::now() + kFrame) nextFrame = Wall::now() + kFrame;
+    }
     while (got) {
       if (e.type == SDL_WINDOWEVENT) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) onClose();
@@ -204,12 +212,15 @@ void WindowFront::run() {
     }
     now = Wall::now();
     if (now < nextFrame) continue;
-    nextFrame = now + kFrame;
+    // Idle (nothing on the box's screen moved for a while): look less often; the strip's
+    // box time moves by whole seconds.
+    nextFrame = now + (++stillFrames > kFramesBeforeIdle ? kIdleFrame : kFrame);
 
     // The screen: repainted only when a widget asked for it (or now and then), and
     // shown only when its pixels changed.
     unsigned long c = emu::screenChanges();
     if (c != changes || captureSoon || now - lastCapture >= kRecheck) {
+      if (c != changes || captureSoon) stillFrames = 0;
       changes = c;
       captureSoon = false;
       lastCapture = now;
