@@ -17,8 +17,8 @@ int stepIndex(unsigned speed) {
 // How long the box clock must stand still, at full speed, before it jumps to a timer.
 constexpr auto kIdle = std::chrono::milliseconds(2);
 // At a set speed, how often the clock follows the wall clock when no timer is due sooner
-// (the box time shown moves by whole seconds).
-constexpr std::chrono::microseconds kFollow{100000};
+// (what reads the box clock sees it move with the wall clock).
+constexpr std::chrono::microseconds kFollow{20000};
 // At full speed without a running timer, how soon a newly started one is looked for.
 constexpr std::chrono::microseconds kLookForTimer{20000};
 }  // namespace
