@@ -22,9 +22,11 @@ struct Search {
   const char* ctrlCWhen;   // Ctrl-C once standard output holds this (the first progress line)
 };
 
-// Each search over the whole band: several hundred seconds of box time at the least.
+// Each search over the whole band: several hundred seconds of box time at the least,
+// and seconds of wall time where the wall-time bound or Ctrl-C is to stop it.
 const Search kSearches[] = {
-    {"standard", {"--search", "standard", "--sr-from", "22000", "--sr-to", "30000", "--sr-step", "500"}, {},
+    // 431 rates a frequency: some 25 s of wall time for the band at full speed.
+    {"standard", {"--search", "standard", "--sr-from", "2000", "--sr-to", "45000", "--sr-step", "100"}, {},
      "\nscan:"},
     {"sr", {"--search", "sr"}, {"--realtime"}, "\nscan:"},
     {"agc", {"--search", "agc", "--sr-from", "2000", "--sr-to", "30000"}, {}, "\nscan:"},
