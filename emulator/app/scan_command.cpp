@@ -1,6 +1,7 @@
 // scrutafasci-emu scan: a blind scan driven through the settings window.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -124,6 +125,20 @@ int scanCommand(const ScanOptions& o) {
       r.peakRssKib = peakRssKib();
       r.handOvers = handedOver();
       r.log = readFoundLog(pluginFile(setup.root, "scrutafasci.scan"));
+      r.notWritten.clear();
+      r.logNotWritten = false;
+      for (const auto& [boxPath, err] : emu::box().faults().refusedWrites()) {
+        if (boxPath.rfind("/var/tuxbox/plugins/", 0) != 0) continue;
+        r.notWritten.push_back({setup.root + boxPath, std::strerror(err)});
+        if (boxPath == "/var/tuxbox/plugins/scrutafasci.scan") r.logNotWritten = true;
+      }
+      if (r.logNotWritten) {
+        // The file still holds an earlier scan's services: list what this scan reported.
+        r.log = FoundLog();
+        for (const auto& h : r.handOvers)
+          for (const auto& sv : h.services)
+            r.log.services.push_back({sv.isNew, serviceClassOf(sv.type), sv.name, sv.provider});
+      }
       r.outcome = outcome.outcome.empty() ? (partial ? "the plug-in did not return" : "ended") : outcome.outcome;
       if (trace.attempts.empty()) trace.attempts = emu::box().tuner().takeAttempts();
       trace.finished = outcome.finished;
@@ -175,12 +190,15 @@ int scanCommand(const ScanOptions& o) {
       std::fprintf(stderr, "scrutafasci-emu: screenshot failed: %s\n", outcome.screenshotError.c_str());
 
     if (!outputError.empty()) std::fprintf(stderr, "scrutafasci-emu: %s\n", outputError.c_str());
-    if (outcome.finished) return outcome.screenshotError.empty() && outputError.empty() ? kExitOk : kExitFailure;
+    for (const auto& f : r.notWritten)
+      std::fprintf(stderr, "scrutafasci-emu: the plug-in could not write %s: %s\n", f.file.c_str(), f.reason.c_str());
+    const bool filesWhole = r.notWritten.empty() && outputError.empty();
+    if (outcome.finished) return outcome.screenshotError.empty() && filesWhole ? kExitOk : kExitFailure;
     if (outcome.interrupted) return kExitInterrupted;
     // Closing the window is a way to end the scan, once the plug-in has returned.
     if (outcome.closed && outcome.outcome == "the window was closed") {
       std::fprintf(stderr, "scrutafasci-emu: the window was closed; the scan was stopped\n");
-      return outputError.empty() ? kExitOk : kExitFailure;
+      return filesWhole ? kExitOk : kExitFailure;
     }
     std::fprintf(stderr, "scrutafasci-emu: %s\n", r.outcome.c_str());
     if (outcome.refused && o.settings.search == SearchType::ByAgc && o.settings.srFrom == o.settings.srTo)

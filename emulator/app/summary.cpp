@@ -86,12 +86,21 @@ void printSummary(std::FILE* out, const ScanResult& r) {
     printTable(out, {"MHz", "pol", "kS/s", "services"}, rows);
   }
 
-  std::fprintf(out, "\nServices in the found-channel log: %zu\n", r.log.services.size());
+  if (r.logNotWritten)
+    std::fprintf(out, "\nServices this scan reported (its found-channel log was not written): %zu\n",
+                 r.log.services.size());
+  else
+    std::fprintf(out, "\nServices in the found-channel log: %zu\n", r.log.services.size());
   if (!r.log.services.empty()) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& sv : r.log.services)
       rows.push_back({sv.isNew ? "new" : "known", sv.serviceClass, terminalText(sv.name), terminalText(sv.provider)});
     printTable(out, {"", "class", "name", "provider"}, rows);
+  }
+
+  if (!r.notWritten.empty()) {
+    std::fprintf(out, "\nFiles the plug-in could not write (they keep their old content):\n");
+    for (const auto& f : r.notWritten) std::fprintf(out, "  %s: %s\n", f.file.c_str(), f.reason.c_str());
   }
 
   const Truth& t = r.truth;
