@@ -300,7 +300,11 @@ Options parseOptions(const std::vector<std::string>& args) {
   Options o;
   if (args.empty()) throw UsageError("no command given; use run, band or scan (see: scrutafasci-emu help)");
   const std::string& cmd = args[0];
-  if (cmd == "help" || cmd == "--help" || cmd == "-h") {
+  // "scan --help" asks for help as much as "help" does.
+  bool helpAsked = false;
+  for (size_t i = 1; i < args.size(); ++i) helpAsked = helpAsked || args[i] == "--help" || args[i] == "-h";
+  if (cmd == "help" || cmd == "--help" || cmd == "-h" ||
+      (helpAsked && (cmd == "run" || cmd == "band" || cmd == "scan"))) {
     o.command = Command::Help;
   } else if (cmd == "run") {
     o.command = Command::Run;

@@ -15,6 +15,11 @@
 namespace app {
 
 namespace {
+// "1 transponder", "2 transponders".
+std::string counted(size_t n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 ChannelFormat exportFormatOf(const ScanOptions& o) {
   if (!o.exportFormat.empty()) return *channelFormatByName(o.exportFormat);
   return channelFormatOfPath(o.exportPath).value_or(ChannelFormat::Vdr);
@@ -114,7 +119,7 @@ std::string writeScanOutputs(const ScanOptions& o, const FoundLog& log) {
     size_t services = 0;
     for (const auto& t : list.transponders) services += t.services.size();
     lines += "Channels: " + o.exportPath + " (" + (f == ChannelFormat::Vdr ? "VDR" : "dvbv5") + ", " +
-             std::to_string(list.transponders.size()) + " transponders, " + std::to_string(services) + " services)\n";
+             counted(list.transponders.size(), "transponder") + ", " + counted(services, "service") + ")\n";
     if (f == ChannelFormat::Vdr && namesVdrCuts(list))
       lines += "  " + std::to_string(namesVdrCuts(list)) +
                " names hold a ';', '|' or ',' that VDR reads otherwise (provider, ':', short name)\n";

@@ -72,9 +72,11 @@ std::string fmt(const char* f, double v) {
 
 void printSummary(std::FILE* out, const ScanResult& r) {
   const ScanSettings& s = r.settings;
+  // The step the scan used: the deductive searches walk by 1 MHz whatever was typed.
+  int step = r.used.frequencyStepMHz > 0 ? r.used.frequencyStepMHz : s.stepMHz;
   std::fprintf(out, "\nScan of %s (%d) %c, %d-%d MHz step %d, search %s, SR %d-%d step %d, threshold %d%%: %s\n",
                r.satelliteName.c_str(), r.orbitalPosition, s.polarisation ? 'V' : 'H', s.fromMHz, s.toMHz,
-               s.stepMHz, searchName(s.search), s.srFrom, s.srTo, s.srStep, s.threshold, r.outcome.c_str());
+               step, searchName(s.search), s.srFrom, s.srTo, s.srStep, s.threshold, r.outcome.c_str());
   std::fprintf(out, "Box time %.1f s, wall time %.1f s\n", r.boxTimeS, r.wallTimeS);
 
   std::fprintf(out, "\nTransponders handed over: %zu\n", r.handOvers.size());

@@ -82,15 +82,26 @@ bool WindowFront::start(std::string* error) {
     // Pixels go straight to the X server: no GL stack for a picture the emulator draws itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      opened.set_value(std::string("cannot open a window: ") + SDL_GetError());
+      // SDL only says "x11 not available": name the display that could not be opened.
+      const char* x = std::getenv("DISPLAY");
+      const char* w = std::getenv("WAYLAND_DISPLAY");
+      std::string which = x && *x ? std::string("the X display DISPLAY='") + x + "'"
+                          : w && *w ? std::string("the Wayland display WAYLAND_DISPLAY='") + w + "'"
+                                    : std::string("a display");
+      opened.set_value("cannot open a window: " + which + " cannot be opened (" + SDL_GetError() + ")");
       return;
     }
     m.scale = config_.scale;
+    SDL_Rect usable;
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    const int fits = known ? std::max(1, std::min(usable.w / kWidth, usable.h / kHeight)) : 1;
     if (m.scale <= 0) {
-      SDL_Rect usable;
-      m.scale = 1;
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        m.scale = std::max(1, std::min(usable.w / kWidth, usable.h / kHeight));
+      m.scale = fits;
+    } else if (known && (kWidth * m.scale > usable.w || kHeight * m.scale > usable.h)) {
+      std::fprintf(stderr,
+                   "scrutafasci-emu: --scale %d makes a %dx%d window, larger than the display's %dx%d: part of "
+                   "it will be off screen (--scale %d fits)\n",
+                   m.scale, kWidth * m.scale, kHeight * m.scale, usable.w, usable.h, fits);
     }
     m.window = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth * m.scale, kHeight * m.scale, SDL_WINDOW_SHOWN);
