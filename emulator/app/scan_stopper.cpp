@@ -1,6 +1,9 @@
 #include "emulator/app/scan_stopper.h"
 
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "emulator/toolkit/emu.h"
 #include "emulator/tuner/box.h"
@@ -21,6 +24,26 @@ struct Hold {
   ~Hold() { emu::box().clock().setHeld(false); }
 };
 
+// Whether a message box is up, looked at only when the toolkit's lock is free: a thread
+// held at its request may hold it.
+bool boxUpIfLockFree() {
+  std::unique_lock<std::recursive_mutex> l(emu::treeLock(), std::try_to_lock);
+  return l.owns_lock() && emu::currentMessageBox().open;
+}
+
+// The status line, read only when the toolkit's lock comes free within boundS.
+bool readStatusWithoutWaiting(std::string* status, double boundS) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long long>(boundS * 1e6));
+  std::unique_lock<std::recursive_mutex> l(emu::treeLock(), std::defer_lock);
+  while (!l.try_lock()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  eWidget* w = emu::findWidget(kStatus);
+  *status = w ? std::string(w->getText()) : std::string();
+  return true;
+}
+
 }  // namespace
 
 bool closeRequestStopsAt(const std::string& status) {
@@ -40,10 +63,11 @@ bool ScanStopper::poke(double boundS) {
     // The scan's thread stops at its next request; a scan that makes none (a box is
     // up, the host scans a transponder, the worker has ended) is looked at again later.
     auto& clock = emu::box().clock();
-    if (!d_.waitFor([&] { return clock.heldThreads() > 0 || emu::currentMessageBox().open; }, boundS, 0) ||
-        emu::currentMessageBox().open)
-      return false;
-    status = d_.textOf(kStatus);
+    d_.waitFor([&] { return clock.heldThreads() > 0 || boxUpIfLockFree(); }, boundS, 0);
+    if (clock.heldThreads() == 0) return false;
+    // The held thread may hold the toolkit's lock (a widget asking the frontend): then the
+    // status cannot be read until it moves on, so let it go and look again later.
+    if (!readStatusWithoutWaiting(&status, boundS)) return false;
     if (!closeRequestStopsAt(status)) {
       // Looked again once the status has moved on (a known-rate test, a best-frequency
       // test or a hand-over would only keep the request for the next candidate).
