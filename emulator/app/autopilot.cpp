@@ -308,6 +308,10 @@ void Autopilot::closeScanWindow() {
       continue;
     }
     if (d_.topTitle().find(kScanTitle) == std::string::npos) return;
+    // After a "stop" answer the worker is still on its way out, its search bit set: an
+    // exit now would only be kept for a search that never comes. Wait for it to end.
+    d_.waitFor([] { return emu::runningThreads() == 0 || emu::currentMessageBox().open; }, 5, 0);
+    if (emu::currentMessageBox().open) continue;
     d_.press("exit");
     d_.waitFor([this] {
       return d_.topTitle().find(kScanTitle) == std::string::npos || emu::currentMessageBox().open;
