@@ -3,7 +3,7 @@
 
 #include <host/gui/gpainter.h>
 
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 
 namespace {
 

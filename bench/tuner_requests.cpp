@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace {
 

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.satellites.empty()) fuzz::broken("a scenario without satellites was accepted");
     for (const auto& sat : s.satellites)
       for (const auto& c : sat.carriers)
-        if (c.frequency_khz < emu::kBandLowKhz || c.frequency_khz > emu::kBandHighKhz)
-          fuzz::broken("a carrier outside the band was accepted");
+        if (!emu::reachOf(sat.lnb).contains(c.frequency_khz))
+          fuzz::broken("a carrier outside its LNB's reach was accepted");
   } catch (const emu::ScenarioError& e) {
     if (e.file().empty()) fuzz::broken("an error without its file");
   }

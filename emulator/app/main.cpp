@@ -4,30 +4,47 @@
 #include <string>
 #include <vector>
 
-#include "emulator/app/commands.h"
-#include "emulator/app/options.h"
+#include "emulator/app/cli/options.h"
+#include "emulator/app/attach_command.h"
+#include "emulator/app/commands/commands.h"
+#include "emulator/app/messages.h"
+
+namespace {
+
+// The commands, one row each; their command lines are parsed by cli/options.cpp.
+struct CommandRow {
+  app::Command command;
+  int (*run)(const app::Options& o);
+};
+
+const CommandRow kCommands[] = {
+    {app::Command::Run, [](const app::Options& o) { return app::runCommand(o.run); }},
+    {app::Command::Band, [](const app::Options& o) { return app::bandCommand(o.band); }},
+    {app::Command::Scan, [](const app::Options& o) { return app::scanCommand(o.scan); }},
+    {app::Command::Satellites, [](const app::Options&) { return app::satellitesCommand(); }},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "attach")   // its own grammar: everything after -- is the program's
+    return app::attachCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   app::Options o;
   try {
     o = app::parseOptions(args);
   } catch (const app::UsageError& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
-    return app::kExitUsage;
+    return app::fail(app::kExitUsage, "%s", e.what());
+  }
+  if (o.command == app::Command::Help) {
+    std::fputs(app::usageText().c_str(), stdout);
+    return app::kExitOk;
   }
   try {
-    switch (o.command) {
-      case app::Command::Help:
-        std::fputs(app::usageText().c_str(), stdout);
-        return app::kExitOk;
-      case app::Command::Run: return app::runCommand(o.run);
-      case app::Command::Band: return app::bandCommand(o.band);
-      case app::Command::Scan: return app::scanCommand(o.scan);
-    }
+    for (const CommandRow& c : kCommands)
+      if (c.command == o.command) return c.run(o);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
-    return app::kExitFailure;
+    return app::fail(app::kExitFailure, "%s", e.what());
   }
   return app::kExitFailure;
 }

@@ -1,6 +1,8 @@
 // The host's frontend object and decoder: readings of the same tuner the devices drive.
 #include <emulator/receiver/internal.h>
 
+#include <emulator/box/box.h>
+#include <emulator/bridge/bridge.h>
 #include <emulator/tuner/tuner.h>
 
 using namespace emu;
@@ -16,18 +18,22 @@ eFrontend* eFrontend::frontend = new Frontend;   // never destroyed, like the ot
 // Marked so the request log tells the plug-in's readings through this object from the host's own.
 int eFrontend::SNR() {
   RequestOriginScope o(RequestOrigin::Frontend);
+  if (bridge::Bridge* b = bridge::active()) return b->snr();
   return box().tuner().snr();
 }
 int eFrontend::SignalStrength() {
   RequestOriginScope o(RequestOrigin::Frontend);
+  if (bridge::Bridge* b = bridge::active()) return b->signalStrength();
   return box().tuner().signalStrength();
 }
 uint32_t eFrontend::BER() {
   RequestOriginScope o(RequestOrigin::Frontend);
+  if (bridge::Bridge* b = bridge::active()) return b->ber();
   return box().tuner().ber();
 }
 int eFrontend::Status() {
   RequestOriginScope o(RequestOrigin::Frontend);
+  if (bridge::Bridge* b = bridge::active()) return static_cast<int>(b->status());
   return static_cast<int>(box().tuner().status());
 }
 

@@ -7,14 +7,21 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <vector>
 #include <host/dvb/dvb.h>
 #include <host/gui/ebase.h>
+#include <emulator/bridge/air_services.h>
 #include <emulator/receiver/receiver.h>
 #include <emulator/scenario/scenario.h>
 
+namespace emu {
+struct TuneRequest;
+}
+
 namespace emu::rx {
+
 
 // A service reference's identity: DVB namespace, transport stream, original network, service id.
 using ServiceKey = std::tuple<int, int, int, int>;
@@ -89,6 +96,10 @@ private:
   };
   void waitForCaller(uint64_t run, int polls);
   void tuneJob(uint64_t run);
+  // --tuner: the job tuned on the real adapter and its tables read off the air, on a
+  // thread of its own; the outcome comes back to the main loop in airDone.
+  void tuneAir(uint64_t run, const TuneRequest& r);
+  void airDone(uint64_t run, bool locked, const bridge::AirTables& t);
   void readLock(uint64_t run);
   void reportNext(uint64_t run);
   void finishJob(uint64_t run);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <emulator/receiver/internal.h>
+#include <emulator/box/box.h>
 #include <emulator/tuner/tuner.h>
 
 namespace emu {
@@ -78,7 +79,8 @@ bool Receiver::retune(int orbital_position) {
     const Satellite* sat = box().scenario().satelliteAt(orbital_position);
     if (!sat) return false;
     // A transponder with services to watch; without one, any DVB-S transponder of
-    // the satellite (listed first), so that every satellite can be reached.
+    // the satellite (listed first); on a satellite of DVB-S2 carriers alone, the
+    // first of those (tuned, never locked), so that every satellite can be reached.
     auto first = [&](auto wanted) -> const Carrier* {
       for (const Carrier& c : sat->carriers)
         if (c.system == DeliverySystem::DvbS && wanted(c)) return &c;
@@ -87,6 +89,7 @@ bool Receiver::retune(int orbital_position) {
     pick = first([](const Carrier& c) { return c.listed && !c.services.empty(); });
     if (!pick) pick = first([](const Carrier& c) { return c.listed; });
     if (!pick) pick = first([](const Carrier&) { return true; });
+    if (!pick && !sat->carriers.empty()) pick = &sat->carriers.front();
     if (!pick) return false;
     if (!pick->services.empty()) play = pick->services.front().name;
     for (const Service& v : pick->services)

@@ -7,9 +7,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <host/gui/eerror.h>
 #include <emulator/scenario/lists.h>
+#include <emulator/box/box.h>
+#include <emulator/bridge/bridge.h>
+#include <emulator/bridge/host_tuning.h>
 #include <emulator/tuner/tuner.h>
 
 namespace emu::rx {
@@ -61,8 +67,9 @@ int ScanController::addTransponder(const eTransponder& tp) {
     if (s.mode.load() != eDVB::controllerScan) h.why = "not in scan mode";
     else if (running_.load()) h.why = "a scan is running";
     else if (!tp.satellite.valid) h.why = "no satellite data";
-    else if (tp.satellite.frequency < kBandLowKhz || tp.satellite.frequency > kBandHighKhz) h.why = "outside the band";
     else if (!box().scenario().satelliteAt(tp.satellite.orbital_position)) h.why = "unknown orbital position";
+    else if (!Reception{box().scenario().satelliteAt(tp.satellite.orbital_position)->lnb}.refuses(tp.satellite.frequency).empty())
+      h.why = "outside the band";   // of the satellite's LNB
     else if (tp.satellite.polarisation != 0 && tp.satellite.polarisation != 1) h.why = "unknown polarisation";
     else if (tp.satellite.symbol_rate == 0) h.why = "no symbol rate";
     h.accepted = h.why.empty();
@@ -186,6 +193,10 @@ void ScanController::tuneJob(uint64_t run) {
     h.scanned = true;
     h.started_us = box().clock().now();
   }
+  if (bridge::active()) {
+    tuneAir(run, r);
+    return;
+  }
   TuneOutcome o = box().tuner().tune(r);
   if (o.error) {
     eDebug("receiver: scan: tuning %u kHz failed (%d)", r.frequency_khz, o.error);
@@ -249,14 +260,16 @@ void ScanController::reportNext(uint64_t run) {
     e->known = true;
     ref = e->ref;
     const Satellite& sat = box().scenario().satellites[e->satellite];
-    const Carrier& c = sat.carriers[e->carrier];
+    const Job& j = jobs_[job_];
+    const Carrier* c = e->carrier >= 0 ? &sat.carriers[e->carrier] : nullptr;
     ReportedService r;
-    r.hand_over = static_cast<int>(jobs_[job_].record);
+    r.hand_over = static_cast<int>(j.record);
     r.orbital_position = sat.orbital_position;
-    r.carrier_khz = c.frequency_khz;
-    r.polarisation = c.polarisation;
-    r.symbol_rate = c.symbol_rate;
-    r.carrier_listed = c.listed;
+    // A service read off the air where the lists have no carrier: the transponder as handed over.
+    r.carrier_khz = c ? c->frequency_khz : j.frequency_khz;
+    r.polarisation = c ? c->polarisation : j.polarisation;
+    r.symbol_rate = c ? c->symbol_rate : j.symbol_rate;
+    r.carrier_listed = c ? c->listed : false;
     r.name = e->record.service_name;
     r.provider = e->record.service_provider;
     r.service_type = e->record.service_type;
@@ -295,6 +308,105 @@ void ScanController::finishJob(uint64_t run) {
     running_ = false;
   }
   eDVB::instance->stateChanged(eDVBState(eDVBState::stateIdle));
+}
+
+namespace {
+// Status reads while the real tuner acquires: every 20 ms, for at most 3 s.
+constexpr int kAirStatusPollMs = 20;
+constexpr int kAirStatusPolls = 150;
+}  // namespace
+
+void ScanController::tuneAir(uint64_t run, const TuneRequest& r) {
+  const Satellite* sat = box().scenario().satelliteAt(r.orbital_position);
+  if (!sat) {
+    finishJob(run);
+    return;
+  }
+  Satellite where = *sat;
+  where.carriers.clear();
+  // Blocking reads of the adapter's demux take seconds: off the main loop.
+  std::thread([this, run, r, where] {
+    bridge::Bridge* b = bridge::active();
+    bool locked = false;
+    bridge::AirTables t;
+    int e = bridge::tuneThrough(*b, where, r.frequency_khz, r.polarisation, r.symbol_rate, r.fec);
+    if (e) {
+      eDebug("receiver: scan: tuning %u kHz failed (%d)", r.frequency_khz, -e);
+    } else {
+      int lockless = 0;
+      for (int i = 0; i < kAirStatusPolls && current(run) && !b->gone(); ++i) {
+        uint32_t status = b->status();
+        if (status & FE_HAS_LOCK) {
+          locked = true;
+          break;
+        }
+        // Over without a lock: three reads 20 ms apart, as on the box.
+        if (status && ++lockless >= kLockReads) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAirStatusPollMs));
+      }
+      if (locked && current(run)) {
+        t = bridge::readAirServices(b->adapter());
+        if (!t.problem.empty()) eDebug("receiver: scan of %u kHz: %s", r.frequency_khz, t.problem.c_str());
+      }
+    }
+    emu::post([this, run, locked, t] { airDone(run, locked, t); });
+  }).detach();
+}
+
+void ScanController::airDone(uint64_t run, bool locked, const bridge::AirTables& t) {
+  {
+    std::lock_guard<std::mutex> q(m_);
+    if (!current(run) || job_ >= jobs_.size()) return;
+    if (locked) {
+      const Job& j = jobs_[job_];
+      State& s = state();
+      std::lock_guard<std::mutex> l(s.m);
+      syncLocked(s);
+      const Scenario& sc = box().scenario();
+      int si = -1;
+      for (size_t i = 0; i < sc.satellites.size(); ++i)
+        if (sc.satellites[i].orbital_position == j.orbital_position) si = static_cast<int>(i);
+      HandOver& h = s.hand_overs[j.record];
+      h.locked = true;
+      h.carrier_khz = j.frequency_khz;
+      pending_.clear();
+      next_service_ = 0;
+      const Satellite& sat = sc.satellites[si];
+      // The lists' carrier here, if any, within half the symbol rate.
+      const Carrier* listed = sat.find(j.frequency_khz, j.polarisation, std::max<uint32_t>(j.symbol_rate / 2000, 2000));
+      h.carrier_listed = listed && listed->listed;
+      if (listed) h.carrier_khz = listed->frequency_khz;
+      for (const bridge::AirService& a : t.services) {
+        eServiceReferenceDVB ref(j.orbital_position << 16, t.transport_stream_id, t.original_network_id, a.service_id,
+                                 a.service_type);
+        auto it = s.by_key.find(keyOf(ref));
+        ServiceEntry* e = nullptr;
+        if (it != s.by_key.end()) {
+          e = it->second;
+        } else {
+          // Not in the receiver's lists: a service the lists will have from its report on.
+          e = &s.services.emplace_back();
+          e->record.service_type = a.service_type;
+          e->record.service_name = a.name;
+          e->record.service_provider = a.provider;
+          e->ref = ref;
+          e->satellite = si;
+          e->carrier = -1;
+          e->known = false;
+          s.by_key.emplace(keyOf(ref), e);
+        }
+        pending_.push_back(e);
+      }
+      if (pending_.empty()) {
+        after(0, run, &ScanController::finishJob);
+        return;
+      }
+      // The tables were read in real time already: only the reports' spacing is left.
+      after(perServiceUs(), run, &ScanController::reportNext);
+      return;
+    }
+  }
+  finishJob(run);
 }
 
 }  // namespace emu::rx

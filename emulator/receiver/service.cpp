@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <tuple>
 #include <host/gui/eerror.h>
+#include <emulator/box/box.h>
 #include <emulator/tuner/tuner.h>
 
 using namespace emu;

@@ -3,6 +3,7 @@
 #include <emulator/receiver/internal.h>
 
 #include <host/gui/eerror.h>
+#include <emulator/box/box.h>
 #include <emulator/tuner/tuner.h>
 
 namespace emu::rx {

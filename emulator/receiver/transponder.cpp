@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <host/gui/eerror.h>
+#include <emulator/box/box.h>
+#include <emulator/bridge/bridge.h>
+#include <emulator/bridge/host_tuning.h>
 #include <emulator/tuner/tuner.h>
 
 using namespace emu;
@@ -44,6 +47,14 @@ int eTransponder::tune() {
     s.service_controller.transponder = s.current.get();
   }
   // Like the box's own tuning: the command goes out, the demodulator acquires in its own time.
+  if (bridge::Bridge* b = bridge::active()) {
+    const Satellite* sat = box().scenario().satelliteAt(satellite.orbital_position);
+    int e = bridge::tuneThrough(*b, *sat, satellite.frequency,
+                                satellite.polarisation ? Polarisation::Vertical : Polarisation::Horizontal,
+                                satellite.symbol_rate, satellite.fec);
+    if (e) eDebug("receiver: tuning %u kHz failed (%d)", satellite.frequency, -e);
+    return e;
+  }
   TuneRequest r;
   r.orbital_position = satellite.orbital_position;
   r.frequency_khz = satellite.frequency;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <emulator/scenario/lnb.h>
 
 namespace emu {
 
@@ -28,6 +29,7 @@ struct ListProblem {
 
 struct ListReport {
   std::string file;
+  Reception reception;                 // what the satellite receives: entries outside it are left out
   int carriers = 0;
   int services = 0;
   int skipped = 0;

@@ -15,8 +15,6 @@ struct Entry {
   bool bad = false;   // its header could not be read
 };
 
-bool inBand(uint32_t khz) { return khz >= kBandLowKhz && khz <= kBandHighKhz; }
-
 std::string get(const Entry& e, const char* key) {
   auto it = e.keys.find(key);
   return it == e.keys.end() ? std::string() : it->second;
@@ -24,7 +22,7 @@ std::string get(const Entry& e, const char* key) {
 
 // Fills c from a section; empty result when read, otherwise what is wrong.
 // left_out is set for entries that are readable but not for this box.
-std::string parseEntry(const Entry& e, Carrier& c, bool& left_out) {
+std::string parseEntry(const Entry& e, const Reception& reception, Carrier& c, bool& left_out) {
   left_out = false;
   std::string sys = text::upper(get(e, "DELIVERY_SYSTEM"));
   if (sys.empty()) return "no DELIVERY_SYSTEM";
@@ -36,10 +34,19 @@ std::string parseEntry(const Entry& e, Carrier& c, bool& left_out) {
   auto f = text::toUnsigned(get(e, "FREQUENCY"));
   if (!f || *f == 0) return "FREQUENCY is missing or not a number";
   c.frequency_khz = text::frequencyKhz(static_cast<double>(*f));
-  std::string pol = text::upper(get(e, "POLARIZATION"));
-  if (pol == "LEFT" || pol == "RIGHT") return "circular polarisation on a linear satellite";
-  auto p = text::toPolarisation(pol);
-  if (!p) return "POLARIZATION is missing or neither HORIZONTAL nor VERTICAL";
+  // What the LNB cannot receive is left out before its other keys are judged.
+  if (std::string why = reception.refuses(c.frequency_khz); !why.empty()) {
+    left_out = true;
+    return why;
+  }
+  std::string pol = get(e, "POLARIZATION");
+  bool other_kind = false;
+  auto p = text::toPolarisation(pol, reception.polarisation, &other_kind);
+  if (other_kind) {
+    left_out = true;
+    return text::otherKindReason(reception.polarisation);
+  }
+  if (!p) return "POLARIZATION is missing or none of HORIZONTAL, VERTICAL, LEFT, RIGHT";
   c.polarisation = *p;
   auto sr = text::toUnsigned(get(e, "SYMBOL_RATE"));
   if (!sr || *sr == 0) return "SYMBOL_RATE is missing or not a number";
@@ -58,10 +65,6 @@ std::string parseEntry(const Entry& e, Carrier& c, bool& left_out) {
   if (ro == "25") c.rolloff = 0.25;
   else if (ro == "20") c.rolloff = 0.20;
   else if (!ro.empty() && ro != "35" && ro != "AUTO") return "ROLLOFF '" + ro + "' is unknown";
-  if (!inBand(c.frequency_khz)) {
-    left_out = true;
-    return "outside the Ku band";
-  }
   return {};
 }
 
@@ -105,7 +108,7 @@ std::vector<Carrier> readDvbv5(const std::string& path, ListReport& report) {
     }
     Carrier proto;
     bool left_out = false;
-    std::string err = parseEntry(e, proto, left_out);
+    std::string err = parseEntry(e, report.reception, proto, left_out);
     if (!err.empty()) {
       if (left_out) report.leaveOut(e.line, "[" + e.name + "] " + err);
       else report.skip(e.line, "[" + e.name + "] " + err);
@@ -133,9 +136,13 @@ std::vector<Carrier> readDvbv5(const std::string& path, ListReport& report) {
     s.name = e.name;
     s.provider = get(e, "PROVIDER");
     s.service_id = static_cast<int>(*id);
-    bool video = text::toUnsigned(get(e, "VIDEO_PID")).value_or(0) != 0;
-    bool audio = text::toUnsigned(text::words(get(e, "AUDIO_PID")).empty() ? "" : text::words(get(e, "AUDIO_PID"))[0])
-                     .value_or(0) != 0;
+    unsigned long video_pid = text::toUnsigned(get(e, "VIDEO_PID")).value_or(0);
+    unsigned long audio_pid =
+        text::toUnsigned(text::words(get(e, "AUDIO_PID")).empty() ? "" : text::words(get(e, "AUDIO_PID"))[0]).value_or(0);
+    bool video = video_pid != 0, audio = audio_pid != 0;
+    s.video_pid = video_pid <= 0x1FFF ? static_cast<int>(video_pid) : 0;
+    s.audio_pid = audio_pid <= 0x1FFF ? static_cast<int>(audio_pid) : 0;
+    s.pmt_pid = static_cast<int>(text::toUnsigned(get(e, "PMT_PID")).value_or(0) & 0x1FFF);
     s.service_type = video ? kServiceTypeTv : audio ? kServiceTypeRadio : kServiceTypeData;
     groups.at(proto).services.push_back(std::move(s));
     ++services;

@@ -28,14 +28,15 @@ std::vector<Carrier> readScanFile(const std::string& path, ListReport& report) {
       continue;
     }
     auto f = text::toDouble(w[1]);
-    auto p = text::toPolarisation(w[2]);
+    bool other_kind = false;
+    auto p = text::toPolarisation(w[2], report.reception.polarisation, &other_kind);
     auto sr = text::toDouble(w[3]);
     if (!f || *f <= 0) { report.skip(line.number, "frequency '" + w[1] + "' is not a number"); continue; }
-    if (!p) { report.skip(line.number, "polarisation '" + w[2] + "' is neither H nor V"); continue; }
+    if (!p && !other_kind) { report.skip(line.number, "polarisation '" + w[2] + "' is none of H, V, L, R"); continue; }
     if (!sr || *sr <= 0) { report.skip(line.number, "symbol rate '" + w[3] + "' is not a number"); continue; }
     Carrier c;
     c.frequency_khz = text::frequencyKhz(*f);
-    c.polarisation = *p;
+    c.polarisation = p.value_or(Polarisation::Horizontal);
     c.symbol_rate = text::symbolRate(*sr);
     if (!c.symbol_rate) { report.skip(line.number, "symbol rate '" + w[3] + "' is out of range"); continue; }
     c.system = kind == "S2" ? DeliverySystem::DvbS2 : DeliverySystem::DvbS;
@@ -55,8 +56,12 @@ std::vector<Carrier> readScanFile(const std::string& path, ListReport& report) {
       std::string m = text::upper(w[6]);
       c.modulation = m == "QPSK" ? Modulation::Qpsk : m == "8PSK" || m == "PSK/8" ? Modulation::Psk8 : Modulation::Other;
     }
-    if (c.frequency_khz < kBandLowKhz || c.frequency_khz > kBandHighKhz) {
-      report.leaveOut(line.number, "outside the Ku band");
+    if (std::string why = report.reception.refuses(c.frequency_khz); !why.empty()) {
+      report.leaveOut(line.number, why);
+      continue;
+    }
+    if (other_kind) {
+      report.leaveOut(line.number, text::otherKindReason(report.reception.polarisation));
       continue;
     }
     c.origin = path + ":" + std::to_string(line.number);

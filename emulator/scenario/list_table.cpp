@@ -9,18 +9,18 @@ namespace emu {
 
 namespace {
 
-bool inBand(uint32_t khz) { return khz >= kBandLowKhz && khz <= kBandHighKhz; }
-
 std::string origin(const std::string& path, int line) { return path + ":" + std::to_string(line); }
 
 // One .tpl line into c; an empty result means it was read, otherwise what is wrong.
-std::string parseTableLine(const std::vector<std::string>& w, Carrier& c, int& stream_id) {
+// other_kind: the polarisation is of the kind the satellite's dish does not receive.
+std::string parseTableLine(const std::vector<std::string>& w, PolarisationKind kind, Carrier& c, int& stream_id,
+                           bool& other_kind) {
   if (w.size() < 5) return "expected 'freq_mhz pol sr_ksps fec system [modulation rolloff] [isi=N]'";
   auto f = text::toDouble(w[0]);
   auto khz = f ? text::thousandths(*f) : std::nullopt;
   if (!khz) return "frequency '" + w[0] + "' is not a number of MHz";
-  auto p = text::toPolarisation(w[1]);
-  if (!p) return "polarisation '" + w[1] + "' is neither H nor V";
+  auto p = text::toPolarisation(w[1], kind, &other_kind);
+  if (!p && !other_kind) return "polarisation '" + w[1] + "' is none of H, V, L, R";
   auto sr = text::toDouble(w[2]);
   if (!sr || *sr < 100 || *sr > 100000) return "symbol rate '" + w[2] + "' is not a number of kS/s";
   int fec = fecCode(w[3]);
@@ -28,7 +28,7 @@ std::string parseTableLine(const std::vector<std::string>& w, Carrier& c, int& s
   std::string sys = text::upper(w[4]);
   if (sys != "DVB-S" && sys != "DVB-S2") return "system '" + w[4] + "' is neither DVB-S nor DVB-S2";
   c.frequency_khz = *khz;
-  c.polarisation = *p;
+  c.polarisation = p.value_or(Polarisation::Horizontal);
   c.symbol_rate = static_cast<uint32_t>(*sr * 1000 + 0.5);
   c.fec = fec;
   c.fec_text = w[3];
@@ -71,13 +71,18 @@ std::vector<Carrier> readTransponderTable(const std::string& path, ListReport& r
     if (t.empty() || t[0] == '#') continue;
     Carrier c;
     int stream = -1;
-    std::string err = parseTableLine(text::words(t), c, stream);
+    bool other_kind = false;
+    std::string err = parseTableLine(text::words(t), report.reception.polarisation, c, stream, other_kind);
     if (!err.empty()) {
       report.skip(line.number, err);
       continue;
     }
-    if (!inBand(c.frequency_khz)) {
-      report.leaveOut(line.number, "outside the Ku band");
+    if (std::string why = report.reception.refuses(c.frequency_khz); !why.empty()) {
+      report.leaveOut(line.number, why);
+      continue;
+    }
+    if (other_kind) {
+      report.leaveOut(line.number, text::otherKindReason(report.reception.polarisation));
       continue;
     }
     auto key = std::make_pair(c.frequency_khz, static_cast<int>(c.polarisation));
@@ -152,7 +157,7 @@ void readServiceTable(const std::string& path, std::vector<Carrier>& carriers, U
     std::optional<Polarisation> p;
     if (w.size() == 3) {
       f = text::toDouble(w[0]);
-      p = text::toPolarisation(w[1]);
+      p = text::toPolarisation(w[1], report.reception.polarisation, nullptr);
       sr = text::toDouble(w[2]);
     }
     std::optional<uint32_t> fk, srs;
@@ -176,7 +181,7 @@ void readServiceTable(const std::string& path, std::vector<Carrier>& carriers, U
     s.service_type = type;
     Carrier* c = in_unmatched ? nullptr : match(carriers, *fk, *p, *srs);
     if (!c) {
-      if (unmatched == Unmatched::Ignore || !inBand(*fk)) {
+      if (unmatched == Unmatched::Ignore || !report.reception.refuses(*fk).empty()) {
         report.leaveOut(line.number, "'" + name + "' sits on no transponder of the table");
         continue;
       }

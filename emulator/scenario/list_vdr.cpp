@@ -9,8 +9,6 @@ namespace emu {
 
 namespace {
 
-bool inBand(uint32_t khz) { return khz >= kBandLowKhz && khz <= kBandHighKhz; }
-
 // First number of a PID field such as "5101=27", "5101+5100=27", "5102=deu@3,5103=mis@3".
 unsigned long firstPid(const std::string& field) {
   size_t n = 0;
@@ -25,13 +23,17 @@ bool anyPid(const std::string& field) {
   return false;
 }
 
+// A PID as the model keeps it: 0 for none or one outside the 13 bits.
+int pidOf(unsigned long pid) { return pid <= 0x1FFF ? static_cast<int>(pid) : 0; }
+
 int classify(unsigned long vpid, bool audio) {
   if (vpid != 0) return kServiceTypeTv;
   return audio ? kServiceTypeRadio : kServiceTypeData;
 }
 
 // VDR parameter string ("HC23M5O35S1"): letters each followed by an optional number.
-std::string parseParameters(const std::string& p, Carrier& c) {
+// other_kind: the polarisation is of the kind the satellite's dish does not receive.
+std::string parseParameters(const std::string& p, PolarisationKind kind, Carrier& c, bool& other_kind) {
   bool pol = false;
   size_t i = 0;
   while (i < p.size()) {
@@ -41,9 +43,12 @@ std::string parseParameters(const std::string& p, Carrier& c) {
     std::string num = p.substr(b, i - b);
     long v = num.empty() ? -1 : std::stol(num.substr(0, 9));
     switch (k) {
-      case 'H': c.polarisation = Polarisation::Horizontal; pol = true; break;
-      case 'V': c.polarisation = Polarisation::Vertical; pol = true; break;
-      case 'L': case 'R': return "circular polarisation on a linear satellite";
+      case 'H': case 'V': case 'L': case 'R': {
+        auto side = text::toPolarisation(std::string(1, k), kind, &other_kind);
+        c.polarisation = side.value_or(Polarisation::Horizontal);
+        pol = true;
+        break;
+      }
       case 'C': {
         static const struct { long v; int code; const char* text; } rates[] = {
             {0, 0, "NONE"}, {12, 1, "1/2"}, {23, 2, "2/3"}, {34, 3, "3/4"}, {45, 4, "4/5"}, {56, 5, "5/6"},
@@ -119,12 +124,17 @@ std::vector<Carrier> readVdrChannels(const std::string& path, int orbital_positi
     if (!sr || *sr <= 0) { report.skip(line.number, "symbol rate '" + f[4] + "' is not a number"); continue; }
     if (!sid || !nid || !tid) { report.skip(line.number, "SID, NID or TID is not a number"); continue; }
     Carrier proto;
-    std::string err = parseParameters(f[2], proto);
+    bool other_kind = false;
+    std::string err = parseParameters(f[2], report.reception.polarisation, proto, other_kind);
     if (!err.empty()) { report.skip(line.number, err); continue; }
     proto.frequency_khz = text::frequencyKhz(*freq);
     proto.symbol_rate = text::symbolRate(*sr);
     if (!proto.symbol_rate) { report.skip(line.number, "symbol rate '" + f[4] + "' is out of range"); continue; }
-    if (!inBand(proto.frequency_khz)) { report.leaveOut(line.number, "outside the Ku band"); continue; }
+    if (std::string why = report.reception.refuses(proto.frequency_khz); !why.empty()) {
+      report.leaveOut(line.number, why);
+      continue;
+    }
+    if (other_kind) { report.leaveOut(line.number, text::otherKindReason(report.reception.polarisation)); continue; }
     proto.transport_stream_id = static_cast<int>(*tid);
     proto.original_network_id = static_cast<int>(*nid);
     proto.origin = path + ":" + std::to_string(line.number);
@@ -150,6 +160,8 @@ std::vector<Carrier> readVdrChannels(const std::string& path, int orbital_positi
     if (s.name.empty()) { report.skip(line.number, "service without a name"); continue; }
     s.service_type = classify(firstPid(f[5]), anyPid(f[6]));
     s.service_id = static_cast<int>(*sid);
+    s.video_pid = pidOf(firstPid(f[5]));
+    s.audio_pid = pidOf(firstPid(f[6]));
     groups.at(proto).services.push_back(std::move(s));
     ++kept;
   }
@@ -171,12 +183,13 @@ std::vector<Carrier> readZapChannels(const std::string& path, int zap_satellite,
       continue;
     }
     auto freq = text::toDouble(f[1]);
-    auto pol = text::toPolarisation(f[2]);
+    bool other_kind = false;
+    auto pol = text::toPolarisation(f[2], report.reception.polarisation, &other_kind);
     auto sat = number(f[3]);
     auto sr = text::toDouble(f[4]);
     auto vpid = number(f[5]), apid = number(f[6]), sid = number(f[7]);
-    if (!freq || *freq <= 0 || !pol || !sat || !sr || *sr <= 0 || !vpid || !apid || !sid) {
-      report.skip(line.number, "a field is not a number or the polarisation is neither h nor v");
+    if (!freq || *freq <= 0 || (!pol && !other_kind) || !sat || !sr || *sr <= 0 || !vpid || !apid || !sid) {
+      report.skip(line.number, "a field is not a number or the polarisation is none of h, v, l, r");
       continue;
     }
     if (static_cast<int>(*sat) != zap_satellite) {
@@ -185,16 +198,22 @@ std::vector<Carrier> readZapChannels(const std::string& path, int zap_satellite,
     }
     Carrier proto;
     proto.frequency_khz = text::frequencyKhz(*freq);
-    proto.polarisation = *pol;
+    proto.polarisation = pol.value_or(Polarisation::Horizontal);
     proto.symbol_rate = text::symbolRate(*sr);
     if (!proto.symbol_rate) { report.skip(line.number, "symbol rate '" + f[4] + "' is out of range"); continue; }
-    if (!inBand(proto.frequency_khz)) { report.leaveOut(line.number, "outside the Ku band"); continue; }
+    if (std::string why = report.reception.refuses(proto.frequency_khz); !why.empty()) {
+      report.leaveOut(line.number, why);
+      continue;
+    }
+    if (other_kind) { report.leaveOut(line.number, text::otherKindReason(report.reception.polarisation)); continue; }
     proto.origin = path + ":" + std::to_string(line.number);
     Service s;
     s.name = text::trim(f[0]);
     if (s.name.empty()) { report.skip(line.number, "service without a name"); continue; }
     s.service_type = classify(*vpid, *apid != 0);
     s.service_id = static_cast<int>(*sid);
+    s.video_pid = pidOf(*vpid);
+    s.audio_pid = pidOf(*apid);
     groups.at(proto).services.push_back(std::move(s));
     ++kept;
   }

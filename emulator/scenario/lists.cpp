@@ -72,6 +72,7 @@ ListResult readList(const ListRequest& rq) {
     throw ScenarioError(rq.file, 0, "a services file only goes with a .tpl table");
   ListReport r;
   r.file = rq.file;
+  r.reception = rq.reception;
   switch (fmt) {
     case ListFormat::TransponderTable: out.carriers = readTransponderTable(rq.file, r); break;
     case ListFormat::VdrChannels: out.carriers = readVdrChannels(rq.file, rq.orbital_position, r); break;
@@ -85,6 +86,7 @@ ListResult readList(const ListRequest& rq) {
   if (!rq.services.empty()) {
     ListReport s;
     s.file = rq.services;
+    s.reception = rq.reception;
     readServiceTable(rq.services, out.carriers, rq.unmatched, out.feeds, s);
     requireEntries(s, "services");
     out.reports.push_back(std::move(s));

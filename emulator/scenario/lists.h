@@ -8,7 +8,7 @@
 
 namespace emu {
 
-// The Ku band the lists are cut to.
+// The Ku band a universal LNB receives (lists are cut to what the satellite's LNB receives).
 constexpr uint32_t kBandLowKhz = 10700000;
 constexpr uint32_t kBandHighKhz = 12750000;
 
@@ -31,6 +31,7 @@ struct ListRequest {
   int orbital_position = 0;          // VDR lists: only this satellite's lines are kept
   int zap_satellite = 0;             // zap lists: only lines with this sat number are kept
   Unmatched unmatched = Unmatched::Ignore;
+  Reception reception;               // entries the satellite's LNB cannot receive are left out
 };
 
 struct ListResult {

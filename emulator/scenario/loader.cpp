@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <toml++/toml.h>
+#include <emulator/scenario/dtv_scan_tables.h>
 #include <emulator/scenario/lists.h>
 #include <emulator/scenario/text.h>
 #include <emulator/tuner/fault_plan.h>
@@ -123,16 +124,62 @@ private:
   const std::string& file_;
 };
 
-Polarisation polarisation(const Table& t, const char* key) {
+// "H"/"V" on a linear satellite, "L"/"R" on a circular one.
+Polarisation polarisation(const Table& t, const char* key, const Satellite& sat) {
   auto s = t.string(key, true);
-  auto p = text::toPolarisation(*s);
-  if (!p) t.fail(key, "'" + *s + "' is neither \"H\" nor \"V\"");
+  auto p = text::toPolarisation(*s, sat.polarisation_kind, nullptr);
+  if (!p)
+    t.fail(key, "'" + *s + "' is neither " +
+                    (sat.polarisation_kind == PolarisationKind::Circular ? "\"L\" nor \"R\" (circular satellite)"
+                                                                         : "\"H\" nor \"V\""));
   return *p;
 }
 
-uint32_t bandFrequency(const Table& t, const char* key) {
-  double mhz = *t.number(key, kBandLowKhz / 1000.0, kBandHighKhz / 1000.0, true);
+// A frequency at the dish within what the satellite's LNB receives.
+uint32_t bandFrequency(const Table& t, const char* key, const Satellite& sat) {
+  FrequencyRange r = reachOf(sat.lnb);
+  double mhz = *t.number(key, r.low_khz / 1000.0, r.high_khz / 1000.0, true);
   return static_cast<uint32_t>(std::lround(mhz * 1000));
+}
+
+// lnb = "universal" | "single" | "single:11250" | "cband" | "9750,10600,11700", or an inline table:
+// { kind = "single", lof_khz = 11250000 } or { lof_low_khz, lof_high_khz, threshold_khz } (custom).
+Lnb readLnb(const Table& sat_table, const std::string& sat_name, const std::string& file) {
+  const toml::node* n = sat_table.node("lnb");
+  if (auto s = n->value_exact<std::string>()) {
+    std::string why;
+    auto l = lnbFromText(*s, &why);
+    if (!l) sat_table.fail("lnb", why);
+    return *l;
+  }
+  if (!n->is_table()) sat_table.fail("lnb", "expected a name such as \"single:11250\" or a table");
+  Table lt(*n->as_table(), "lnb of " + sat_name, file);
+  lt.allow({"kind", "lof_khz", "lof_low_khz", "lof_high_khz", "threshold_khz"});
+  std::string kind = lt.string("kind").value_or("custom");
+  if (kind == "single" || kind == "cband") {
+    for (const char* k : {"lof_low_khz", "lof_high_khz", "threshold_khz"})
+      if (lt.has(k)) lt.fail(k, "a " + kind + " LNB has one oscillator: give 'lof_khz'");
+    auto lo = lt.integer("lof_khz", 1000000, 20000000);
+    if (kind == "single") return singleLnb(static_cast<uint32_t>(lo.value_or(10750000)));
+    return cbandLnb(static_cast<uint32_t>(lo.value_or(5150000)));
+  }
+  if (kind != "custom" && kind != "universal")
+    lt.fail("kind", "'" + kind + "' is none of universal, single, cband, custom");
+  if (lt.has("lof_khz")) lt.fail("lof_khz", "goes with a single or cband LNB");
+  Lnb l = universalLnb();
+  if (kind == "universal") {
+    for (const char* k : {"lof_low_khz", "lof_high_khz", "threshold_khz"})
+      if (lt.has(k)) lt.fail(k, "a universal LNB has its own oscillators (kind = \"custom\" sets them)");
+    return l;
+  }
+  l.lof_low_khz = static_cast<uint32_t>(lt.integer("lof_low_khz", 1000000, 20000000).value_or(l.lof_low_khz));
+  l.lof_high_khz = static_cast<uint32_t>(lt.integer("lof_high_khz", 1000000, 20000000).value_or(l.lof_high_khz));
+  l.threshold_khz = static_cast<uint32_t>(lt.integer("threshold_khz", 1000000, 20000000).value_or(l.threshold_khz));
+  if (l.lof_low_khz > l.lof_high_khz) lt.fail("lof_low_khz", "lies above lof_high_khz");
+  const Lnb u = universalLnb();
+  bool same = l.lof_low_khz == u.lof_low_khz && l.lof_high_khz == u.lof_high_khz && l.threshold_khz == u.threshold_khz;
+  if (!same) l.kind = LnbKind::Custom;
+  return l;
 }
 
 int switchPort(const Table& t) {
@@ -202,13 +249,13 @@ void merge(Satellite& sat, std::vector<Carrier>&& carriers, std::vector<std::str
   }
 }
 
-Carrier readFeed(const Table& t, const std::string& file) {
+Carrier readFeed(const Table& t, const std::string& file, const Satellite& sat) {
   t.allow({"frequency_mhz", "polarisation", "symbol_rate_ksps", "fec", "system", "modulation", "rolloff",
            "esno_db", "known", "services", "transport_stream_id"});
   Carrier c;
   c.listed = false;
-  c.frequency_khz = bandFrequency(t, "frequency_mhz");
-  c.polarisation = polarisation(t, "polarisation");
+  c.frequency_khz = bandFrequency(t, "frequency_mhz", sat);
+  c.polarisation = polarisation(t, "polarisation", sat);
   c.symbol_rate = static_cast<uint32_t>(std::lround(*t.number("symbol_rate_ksps", 1000, 45000, true) * 1000));
   std::string fec = t.string("fec").value_or("3/4");
   c.fec = fecCode(fec);
@@ -245,6 +292,7 @@ void readListEntry(const Table& t, Satellite& sat, Scenario& sc, const std::stri
   t.allow({"file", "transponders", "services", "format", "unmatched", "zap_satellite", "known"});
   ListRequest rq;
   rq.orbital_position = sat.orbital_position;
+  rq.reception = Reception{sat.lnb, sat.polarisation_kind};
   if (t.has("file") == t.has("transponders"))
     throw ScenarioError(file, t.line(), "a list names either 'file' or 'transponders' (with 'services')");
   if (t.has("file")) {
@@ -295,11 +343,11 @@ void readListEntry(const Table& t, Satellite& sat, Scenario& sc, const std::stri
 
 void readKnown(const Table& t, Satellite& sat) {
   t.allow({"frequency_mhz", "polarisation", "services"});
-  uint32_t f = bandFrequency(t, "frequency_mhz");
-  Polarisation p = polarisation(t, "polarisation");
+  uint32_t f = bandFrequency(t, "frequency_mhz", sat);
+  Polarisation p = polarisation(t, "polarisation", sat);
   Carrier* c = const_cast<Carrier*>(sat.find(f, p, kSameTransponderKhz));
   if (!c) throw ScenarioError(t.file(), t.line(), "known transponder " + std::to_string(f / 1000.0) + " " +
-                              polarisationLetter(p) + " is not on " + sat.name);
+                              polarisationLetter(p, sat.polarisation_kind) + " is not on " + sat.name);
   auto names = t.strings("services");
   if (names.empty()) {
     c->known = true;
@@ -328,7 +376,7 @@ void noteOverlaps(const Satellite& sat, std::vector<std::string>& notes) {
       if (overlap <= 0) continue;
       char mid[120];
       std::snprintf(mid, sizeof mid, ": %.3f MHz %s %u kS/s overlaps %.3f MHz %u kS/s of ", a.frequency_khz / 1000.0,
-                    polarisationLetter(a.polarisation), a.symbol_rate / 1000, b.frequency_khz / 1000.0,
+                    polarisationLetter(a.polarisation, sat.polarisation_kind), a.symbol_rate / 1000, b.frequency_khz / 1000.0,
                     b.symbol_rate / 1000);
       char by[40];
       std::snprintf(by, sizeof by, " by %.3f MHz", overlap / 1000);
@@ -351,32 +399,86 @@ void checkFeedPlacement(const Satellite& sat, const std::string& file) {
   }
 }
 
-Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file) {
-  t.allow({"position", "name", "diseqc_port", "network_id", "lnb", "list", "known", "feed"});
+// A list of Debian's dtv-scan-tables named by 'satellite_list': its path, and the position, name,
+// LNB and polarisation kind it gives where the scenario gives none.
+std::string readSatelliteList(const Table& t, Satellite& sat, bool lnb_given, bool kind_given) {
+  std::string name = *t.string("satellite_list");
+  std::string path;
+  try {
+    path = dtvScanTablesPath(name, dtvScanTablesFolder());
+  } catch (const ScenarioError& e) {
+    t.fail("satellite_list", e.file() + ": " + e.reason());
+  }
+  if (!t.has("position")) {
+    auto pos = orbitalPositionOfName(name);
+    if (!pos) t.fail("satellite_list", "'" + name + "' names no orbital position: give 'position'");
+    sat.orbital_position = *pos;
+  }
+  if (!t.has("name")) sat.name = name;
+  LnbChoice choice = chooseLnb(surveyDvbv5(path), sat.orbital_position);
+  if (!lnb_given) sat.lnb = choice.lnb;
+  if (!kind_given) {
+    sat.polarisation_kind = choice.polarisation;
+    if (lnb_given) {   // the kind most entries this LNB receives have
+      std::vector<SurveyedEntry> within;
+      Reception r{sat.lnb, PolarisationKind::Linear};
+      for (const auto& e : surveyDvbv5(path))
+        if (r.refuses(e.frequency_khz).empty()) within.push_back(e);
+      int circular = 0;
+      for (const auto& e : within) circular += e.circular;
+      sat.polarisation_kind = 2 * circular > static_cast<int>(within.size()) ? PolarisationKind::Circular
+                                                                              : PolarisationKind::Linear;
+    }
+  }
+  return path;
+}
+
+// A dish file (real_dish) has no RF part: no feeds, no known transponders, lists optional,
+// and every service of its lists is one the receiver has.
+Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file, bool real_dish) {
+  if (real_dish)
+    t.allow({"position", "name", "diseqc_port", "network_id", "lnb", "polarisation", "satellite_list", "list"});
+  else
+    t.allow({"position", "name", "diseqc_port", "network_id", "lnb", "polarisation", "satellite_list", "list", "known",
+             "feed"});
   Satellite sat;
-  sat.orbital_position = static_cast<int>(*t.integer("position", -1800, 1800, true));
-  sat.name = *t.string("name", true);
+  bool from_list = t.has("satellite_list");
+  sat.orbital_position = static_cast<int>(t.integer("position", -1800, 1800, !from_list).value_or(0));
+  sat.name = t.string("name", !from_list).value_or("");
   sat.diseqc_port = switchPort(t);
+  if (t.has("lnb")) sat.lnb = readLnb(t, sat.name.empty() ? *t.string("satellite_list") : sat.name, file);
+  if (auto k = t.string("polarisation")) {
+    if (*k != "linear" && *k != "circular") t.fail("polarisation", "'" + *k + "' is neither \"linear\" nor \"circular\"");
+    sat.polarisation_kind = *k == "circular" ? PolarisationKind::Circular : PolarisationKind::Linear;
+  }
+  std::string list_path;
+  if (from_list) list_path = readSatelliteList(t, sat, t.has("lnb"), t.has("polarisation"));
   sat.network_id = static_cast<int>(t.integer("network_id", 1, 65535).value_or(sat.orbital_position > 0 ? sat.orbital_position : 1));
-  if (const toml::table* l = t.table("lnb")) {
-    Table lt(*l, "lnb of " + sat.name, file);
-    lt.allow({"lof_low_khz", "lof_high_khz", "threshold_khz"});
-    sat.lnb.lof_low_khz = static_cast<uint32_t>(lt.integer("lof_low_khz", 1000000, 20000000).value_or(sat.lnb.lof_low_khz));
-    sat.lnb.lof_high_khz = static_cast<uint32_t>(lt.integer("lof_high_khz", 1000000, 20000000).value_or(sat.lnb.lof_high_khz));
-    sat.lnb.threshold_khz = static_cast<uint32_t>(lt.integer("threshold_khz", kBandLowKhz, kBandHighKhz).value_or(sat.lnb.threshold_khz));
+  if (!list_path.empty()) {
+    // The package's list, read as a [[satellite.list]] of it would be.
+    toml::table entry;
+    entry.insert("file", list_path);
+    entry.insert("format", "dvbv5");
+    readListEntry(Table(entry, "satellite_list of " + sat.name, file), sat, sc, file);
   }
   auto lists = t.tables("list");
   auto feeds = t.tables("feed");
-  if (lists.empty() && feeds.empty()) throw ScenarioError(file, t.line(), "satellite " + sat.name + " has no list and no feed");
+  if (lists.empty() && feeds.empty() && list_path.empty() && !real_dish)
+    throw ScenarioError(file, t.line(), "satellite " + sat.name + " has no list and no feed");
   for (const toml::table* l : lists) readListEntry(Table(*l, "list of " + sat.name, file), sat, sc, file);
   for (const toml::table* f : feeds) {
-    Carrier c = readFeed(Table(*f, "feed of " + sat.name, file), file);
+    Carrier c = readFeed(Table(*f, "feed of " + sat.name, file), file, sat);
     for (const auto& e : sat.carriers)
       if (e.polarisation == c.polarisation && e.frequency_khz == c.frequency_khz)
         throw ScenarioError(file, lineOf(*f), "a feed on the frequency of " + e.origin);
     sat.carriers.push_back(std::move(c));
   }
   for (const toml::table* k : t.tables("known")) readKnown(Table(*k, "known transponder of " + sat.name, file), sat);
+  if (real_dish)
+    for (auto& c : sat.carriers) {
+      c.known = true;
+      for (auto& v : c.services) v.known = true;
+    }
   checkFeedPlacement(sat, file);
   std::stable_sort(sat.carriers.begin(), sat.carriers.end(), [](const Carrier& a, const Carrier& b) {
     return std::make_pair(a.polarisation, a.frequency_khz) < std::make_pair(b.polarisation, b.frequency_khz);
@@ -386,6 +488,18 @@ Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file) {
   return sat;
 }
 
+// A dish file's receiver may be tuned where its lists have no transponder.
+void readDishTuned(const Table& t, Scenario& sc) {
+  t.allow({"position", "frequency_mhz", "polarisation", "symbol_rate_ksps"});
+  int pos = static_cast<int>(*t.integer("position", -1800, 1800, true));
+  const Satellite* sat = sc.satelliteAt(pos);
+  if (!sat) t.fail("position", std::to_string(pos) + " is none of the dish's satellites");
+  sc.tuned.orbital_position = pos;
+  sc.tuned.frequency_khz = bandFrequency(t, "frequency_mhz", *sat);
+  sc.tuned.polarisation = polarisation(t, "polarisation", *sat);
+  sc.tuned.symbol_rate = static_cast<uint32_t>(std::lround(t.number("symbol_rate_ksps", 1000, 45000).value_or(27500) * 1000));
+}
+
 void readTuned(const Table& t, Scenario& sc) {
   t.allow({"position", "frequency_mhz", "polarisation", "symbol_rate_ksps", "playing"});
   int pos = static_cast<int>(*t.integer("position", -1800, 1800, true));
@@ -393,8 +507,8 @@ void readTuned(const Table& t, Scenario& sc) {
   for (auto& s : sc.satellites)
     if (s.orbital_position == pos) sat = &s;
   if (!sat) t.fail("position", std::to_string(pos) + " is none of the scenario's satellites");
-  uint32_t f = bandFrequency(t, "frequency_mhz");
-  Polarisation p = polarisation(t, "polarisation");
+  uint32_t f = bandFrequency(t, "frequency_mhz", *sat);
+  Polarisation p = polarisation(t, "polarisation", *sat);
   Carrier* c = const_cast<Carrier*>(sat->find(f, p, kSameTransponderKhz));
   if (!c) throw ScenarioError(t.file(), t.line(), "the tuned transponder is not on " + sat->name);
   uint32_t sr = c->symbol_rate;
@@ -418,9 +532,26 @@ void readTuned(const Table& t, Scenario& sc) {
   }
 }
 
-}  // namespace
 
-Scenario parseScenario(const std::string& toml_text, const std::string& path) {
+// A dish receiver tuned nowhere in particular: on the first satellite, at its first listed
+// DVB-S transponder, else at 11 700 MHz H 27 500 kS/s (the plug-in needs a satellite to start on).
+void tuneDishDefault(Scenario& sc) {
+  const Satellite& sat = sc.satellites.front();
+  sc.tuned.orbital_position = sat.orbital_position;
+  sc.tuned.frequency_khz = 11700000;
+  sc.tuned.polarisation = Polarisation::Horizontal;
+  sc.tuned.symbol_rate = 27500000;
+  for (const Carrier& c : sat.carriers)
+    if (c.system == DeliverySystem::DvbS) {
+      sc.tuned.frequency_khz = c.frequency_khz;
+      sc.tuned.polarisation = c.polarisation;
+      sc.tuned.symbol_rate = c.symbol_rate;
+      sc.tuned.fec = c.fec;
+      break;
+    }
+}
+
+Scenario parseFile(const std::string& toml_text, const std::string& path, bool real_dish) {
   toml::table root;
   try {
     root = toml::parse(toml_text, path);
@@ -430,7 +561,8 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
   Scenario sc;
   sc.source_path = path;
   Table t(root, "the scenario", path);
-  t.allow({"name", "rf", "satellite", "tuned", "faults"});
+  if (real_dish) t.allow({"name", "satellite", "tuned"});
+  else t.allow({"name", "rf", "satellite", "tuned", "faults"});
   sc.name = t.string("name").value_or(fs::path(path).stem().string());
   if (const toml::table* rf = t.table("rf")) {
     Table r(*rf, "[rf]", path);
@@ -442,7 +574,7 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
   auto sats = t.tables("satellite");
   if (sats.empty()) throw ScenarioError(path, 0, "no [[satellite]]");
   for (const toml::table* s : sats) {
-    Satellite sat = readSatellite(Table(*s, "[[satellite]]", path), sc, path);
+    Satellite sat = readSatellite(Table(*s, "[[satellite]]", path), sc, path, real_dish);
     for (const auto& o : sc.satellites) {
       if (o.orbital_position == sat.orbital_position)
         throw ScenarioError(path, lineOf(*s), "a second satellite at position " + std::to_string(sat.orbital_position));
@@ -451,7 +583,11 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
     }
     sc.satellites.push_back(std::move(sat));
   }
-  if (const toml::table* tu = t.table("tuned")) readTuned(Table(*tu, "[tuned]", path), sc);
+  if (const toml::table* tu = t.table("tuned")) {
+    if (real_dish) readDishTuned(Table(*tu, "[tuned]", path), sc);
+    else readTuned(Table(*tu, "[tuned]", path), sc);
+  }
+  if (real_dish && !sc.isTuned()) tuneDishDefault(sc);
   for (const auto& [rule, line] : t.strings("faults")) {
     std::string why;
     if (!FaultPlan().add(rule, &why)) throw ScenarioError(path, line, why);
@@ -460,12 +596,40 @@ Scenario parseScenario(const std::string& toml_text, const std::string& path) {
   return sc;
 }
 
-Scenario loadScenario(const std::string& path) {
+std::string readWhole(const std::string& path, const char* what) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path, 0, "cannot open the scenario file");
+  if (!in) throw ScenarioError(path, 0, std::string("cannot open the ") + what);
   std::stringstream ss;
   ss << in.rdbuf();
-  return parseScenario(ss.str(), path);
+  return ss.str();
+}
+
+}  // namespace
+
+Scenario parseScenario(const std::string& toml_text, const std::string& path) {
+  return parseFile(toml_text, path, false);
+}
+
+Scenario loadScenario(const std::string& path) { return parseScenario(readWhole(path, "scenario file"), path); }
+
+Scenario parseDish(const std::string& toml_text, const std::string& path) { return parseFile(toml_text, path, true); }
+
+Scenario loadDish(const std::string& path) { return parseDish(readWhole(path, "dish file"), path); }
+
+Scenario singleSatelliteDish(int orbital_position, int diseqc_port) {
+  Scenario sc;
+  sc.name = "one satellite on port " + std::string(1, static_cast<char>('A' + diseqc_port));
+  Satellite sat;
+  sat.orbital_position = orbital_position;
+  char name[48];
+  std::snprintf(name, sizeof name, "Satellite %.1f%c", std::abs(orbital_position) / 10.0,
+                orbital_position < 0 ? 'W' : 'E');
+  sat.name = name;
+  sat.diseqc_port = diseqc_port;
+  sat.network_id = orbital_position > 0 ? orbital_position : 1;
+  sc.satellites.push_back(sat);
+  tuneDishDefault(sc);
+  return sc;
 }
 
 std::string builtinScenarioPath() {

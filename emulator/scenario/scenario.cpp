@@ -61,8 +61,12 @@ void completeIds(Scenario& s) {
   for (auto& sat : s.satellites) completeIds(sat);
 }
 
-const char* polarisationLetter(
-Polarisation p) { return p == Polarisation::Horizontal ? "H" : "V"; }
+const char* polarisationLetter(Polarisation p) { return p == Polarisation::Horizontal ? "H" : "V"; }
+
+const char* polarisationLetter(Polarisation p, PolarisationKind k) {
+  if (k == PolarisationKind::Circular) return p == Polarisation::Horizontal ? "L" : "R";
+  return polarisationLetter(p);
+}
 
 const char* systemName(DeliverySystem s) { return s == DeliverySystem::DvbS2 ? "DVB-S2" : "DVB-S"; }
 

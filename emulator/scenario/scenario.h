@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <emulator/scenario/lnb.h>
 
 namespace emu {
 
+// The side of the LNB supply: 18 V (horizontal, or left hand on a circular dish) and
+// 13 V (vertical, or right hand). A satellite's PolarisationKind says which.
 enum class Polarisation { Horizontal = 0, Vertical = 1 };
 enum class DeliverySystem { DvbS, DvbS2 };
 enum class Modulation { Qpsk, Psk8, Other };
@@ -22,6 +25,7 @@ struct Service {
   int service_type = kServiceTypeTv;   // DVB service_type: 1 TV, 2 radio, 0x0C data, ...
   int service_id = 0;
   bool known = false;        // already in the receiver's lists
+  int pmt_pid = 0, video_pid = 0, audio_pid = 0;   // as the list gave them; 0 not given
 };
 
 struct Carrier {
@@ -43,18 +47,13 @@ struct Carrier {
   std::vector<Service> services;
 };
 
-struct Lnb {
-  uint32_t lof_low_khz = 9750000;
-  uint32_t lof_high_khz = 10600000;
-  uint32_t threshold_khz = 11700000;
-};
-
 struct Satellite {
   int orbital_position = 0;        // tenths of a degree, east positive
   std::string name;
   int diseqc_port = 0;             // committed switch 0..3
   int network_id = 0;              // original network id given to services without one
   Lnb lnb;
+  PolarisationKind polarisation_kind = PolarisationKind::Linear;
   std::vector<Carrier> carriers;   // sorted by polarisation, then frequency
 
   const Carrier* find(uint32_t frequency_khz, Polarisation pol, uint32_t tolerance_khz) const;
@@ -94,6 +93,8 @@ void completeIds(Scenario& s);
 
 // Text forms used by lists and reports.
 const char* polarisationLetter(Polarisation p);       // "H" / "V"
+// "H" / "V" on a linear satellite, "L" (18 V) / "R" (13 V) on a circular one.
+const char* polarisationLetter(Polarisation p, PolarisationKind k);
 const char* systemName(DeliverySystem s);             // "DVB-S" / "DVB-S2"
 // DVB API code of a code rate text ("3/4" -> 3); 0 for AUTO and rates the API lacks; -1 when unreadable.
 int fecCode(const std::string& text);

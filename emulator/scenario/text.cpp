@@ -95,6 +95,23 @@ std::optional<Polarisation> toPolarisation(const std::string& s) {
   return std::nullopt;
 }
 
+std::optional<Polarisation> toPolarisation(const std::string& s, PolarisationKind k, bool* other_kind) {
+  if (other_kind) *other_kind = false;
+  std::string u = upper(trim(s));
+  std::optional<Polarisation> linear = toPolarisation(u), circular;
+  if (u == "L" || u == "LEFT") circular = Polarisation::Horizontal;
+  if (u == "R" || u == "RIGHT") circular = Polarisation::Vertical;
+  std::optional<Polarisation> mine = k == PolarisationKind::Circular ? circular : linear;
+  std::optional<Polarisation> other = k == PolarisationKind::Circular ? linear : circular;
+  if (!mine && other && other_kind) *other_kind = true;
+  return mine;
+}
+
+std::string otherKindReason(PolarisationKind k) {
+  return k == PolarisationKind::Circular ? "linear polarisation on a circular satellite"
+                                         : "circular polarisation on a linear satellite";
+}
+
 std::optional<uint32_t> thousandths(double value) {
   double v = std::round(value * 1000);
   if (!(v > 0) || v > 4.0e9) return std::nullopt;

@@ -28,6 +28,11 @@ std::optional<double> toDouble(const std::string& s);
 
 // "H"/"V" (any case, also "HORIZONTAL"/"VERTICAL"); none for circular or unreadable.
 std::optional<Polarisation> toPolarisation(const std::string& s);
+// The same on a satellite of kind k: H/V (HORIZONTAL/VERTICAL) on a linear one, L/R (LEFT/RIGHT)
+// on a circular one, left hand on the 18 V side. A readable polarisation of the other kind gives
+// none and sets *other_kind (otherKindReason says why it is left out).
+std::optional<Polarisation> toPolarisation(const std::string& s, PolarisationKind k, bool* other_kind);
+std::string otherKindReason(PolarisationKind k);
 
 // value * 1000, rounded: MHz to kHz, kS/s to S/s. None when it is not above 0 or does
 // not fit 32 bits (4e9), so that no huge value wraps into the band.

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "emulator/seam/fd_table.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/tuner/device.h"
 
 using emu::seam::fdTable;

@@ -7,7 +7,7 @@
 
 // The screen listings read the widgets' state.
 void eToolkit::texts(eWidget* w, std::vector<std::string>& out) {
-  if (!(w->state & 1)) return;
+  if (!(w->state & tk::kStateVisible)) return;
   if (auto* lb = dynamic_cast<eListBoxBase*>(w)) {
     int rows = lb->itemHeight > 0 ? std::max(1, lb->clientrect.height() / lb->itemHeight) : 1;
     int i = 0;
@@ -119,7 +119,7 @@ eWidget* topWindow() {
   tk::Guard g(tk::lock());
   const auto& l = desktop()->getChildren();
   for (auto it = l.rbegin(); it != l.rend(); ++it)
-    if ((*it)->getState() & 1) return *it;
+    if ((*it)->getState() & tk::kStateVisible) return *it;
   return nullptr;
 }
 
@@ -171,7 +171,7 @@ MessageBoxInfo currentMessageBox() {
   const auto& l = desktop()->getChildren();
   for (auto it = l.rbegin(); it != l.rend(); ++it) {
     auto* mb = dynamic_cast<eMessageBox*>(*it);
-    if (!mb || !(mb->getState() & 1)) continue;
+    if (!mb || !(mb->getState() & tk::kStateVisible)) continue;
     info.open = true;
     info.text = mb->getMessage();
     info.caption = mb->getText();

@@ -8,6 +8,9 @@
 
 namespace tk {
 
+// Bit 0 of eWidget's state word: the widget is shown (show() sets it, hide() clears it).
+constexpr int kStateVisible = 1;
+
 std::recursive_mutex& lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 

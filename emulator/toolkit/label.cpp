@@ -3,7 +3,7 @@
 #include <host/gui/elabel.h>
 #include <host/gui/gpainter.h>
 #include <host/gui/eskin.h>
-#include "font.h"
+#include "emulator/graphics/font.h"
 #include "internal.h"
 
 eDecoWidget::eDecoWidget(eWidget* aparent, int atakefocus, const char* deco)

@@ -17,7 +17,7 @@
 #include <host/gui/elabel.h>
 #include <host/gui/eskin.h>
 #include "emu.h"
-#include "font.h"
+#include "emulator/graphics/font.h"
 #include "internal.h"
 
 namespace {

@@ -9,6 +9,7 @@ eSlider::eSlider(eWidget* aparent, const eWidget* adescr, int amin, int amax)
 void eSlider::setMin(int m) {
   {
     tk::Guard g(tk::lock());
+    if (minimum == m) return;
     minimum = m;
     if (maximum < minimum) maximum = minimum;
     value = std::max(minimum, std::min(maximum, value));
@@ -19,6 +20,7 @@ void eSlider::setMin(int m) {
 void eSlider::setMax(int m) {
   {
     tk::Guard g(tk::lock());
+    if (maximum == (m < minimum ? minimum : m)) return;
     maximum = m < minimum ? minimum : m;
     value = std::max(minimum, std::min(maximum, value));
   }

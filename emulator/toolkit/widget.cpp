@@ -7,8 +7,8 @@
 #include <host/gui/elabel.h>
 #include <host/gui/ewindow.h>
 #include "emu.h"
-#include "font.h"
-#include "screen.h"
+#include "emulator/graphics/font.h"
+#include "emulator/graphics/screen.h"
 #include "internal.h"
 
 namespace {
@@ -36,28 +36,22 @@ bool isAncestor(const eWidget* a, const eWidget* w) {
 
 void collectFocusable(eWidget* w, std::vector<eWidget*>& out) {
   for (eWidget* c : w->getChildren()) {
-    if (!(c->getState() & 1)) continue;
+    if (!(c->getState() & tk::kStateVisible)) continue;
     if (eToolkit::takesFocus(c)) out.push_back(c);
     collectFocusable(c, out);
   }
 }
 
+// The keys that can press a shortcut, by the toolkit's one table of key names.
 const char* shortcutOf(int key) {
-  static const char* digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-  if (key >= key0 && key <= key9) return digits[key];
-  switch (key) {
-    case keyRed: return "red";
-    case keyGreen: return "green";
-    case keyYellow: return "yellow";
-    case keyBlue: return "blue";
-    case keyMenu: return "menu";
-  }
-  return nullptr;
+  bool shortcut = (key >= key0 && key <= key9) || key == keyRed || key == keyGreen || key == keyYellow ||
+                  key == keyBlue || key == keyMenu;
+  return shortcut ? emu::keyName(key) : nullptr;
 }
 
 eWidget* findShortcut(eWidget* w, const eString& name) {
   for (eWidget* c : w->getChildren()) {
-    if (!(c->getState() & 1)) continue;
+    if (!(c->getState() & tk::kStateVisible)) continue;
     if (c->getShortcut() == name) return c;
     if (eWidget* r = findShortcut(c, name)) return r;
   }
@@ -194,8 +188,8 @@ void eWidget::show() {
   bool was;
   {
     tk::Guard g(tk::lock());
-    was = state & 1;
-    state |= 1;
+    was = state & tk::kStateVisible;
+    state |= tk::kStateVisible;
     if (parent && parent == theDesktop) {
       // Showing a window raises it.
       parent->children.remove(this);
@@ -209,8 +203,8 @@ void eWidget::show() {
 void eWidget::hide() {
   {
     tk::Guard g(tk::lock());
-    if (!(state & 1)) return;
-    state &= ~1;
+    if (!(state & tk::kStateVisible)) return;
+    state &= ~tk::kStateVisible;
   }
   invalidate();
   event(eWidgetEvent(eWidgetEvent::willHide));
@@ -231,7 +225,7 @@ void eWidget::hide() {
 bool eWidget::isVisible() const {
   tk::Guard g(tk::lock());
   for (const eWidget* w = this; w; w = w->parent)
-    if (!(w->state & 1)) return false;
+    if (!(w->state & tk::kStateVisible)) return false;
   return true;
 }
 
@@ -254,6 +248,7 @@ const eString& eWidget::getText() const { return text; }
 void eWidget::setFont(const gFont& f) {
   {
     tk::Guard g(tk::lock());
+    if (font.family == f.family && font.pointSize == f.pointSize) return;
     font = f;
   }
   invalidate();
@@ -270,6 +265,7 @@ const gFont& eWidget::getFont() const {
 void eWidget::setForegroundColor(const gColor& c, bool inv) {
   {
     tk::Guard g(tk::lock());
+    if (hasForeground && foregroundColor.color == c.color) return;
     foregroundColor = c;
     hasForeground = true;
   }
@@ -279,6 +275,7 @@ void eWidget::setForegroundColor(const gColor& c, bool inv) {
 void eWidget::setBackgroundColor(const gColor& c, bool inv) {
   {
     tk::Guard g(tk::lock());
+    if (hasBackground && backgroundColor.color == c.color) return;
     backgroundColor = c;
     hasBackground = true;
   }
@@ -503,7 +500,7 @@ void eToolkit::paintTree(eWidget* w, gPainter& painter, const eRect& area) {
 }
 
 void eToolkit::paintAt(eWidget* w, gPixmap& target, ePoint origin, const eRect& bounds, const eRect& area) {
-  if (!(w->state & 1)) return;
+  if (!(w->state & tk::kStateVisible)) return;
   eRect mine = eRect(origin, w->size).intersect(bounds);
   if (mine.isEmpty()) return;
   eRect whole = area.isNull() ? eRect(0, 0, w->size.width(), w->size.height()) : area;

@@ -11,7 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
+#include "emulator/bridge/bridge.h"
+#include "emulator/tuner/request_table.h"
 
 namespace emu {
 
@@ -43,34 +45,6 @@ void logOnce(DeviceKind kind, unsigned long request, const char* what) {
   box().log(line);
 }
 
-enum class Kind { Implemented, Unsupported, Unknown };
-
-Kind classify(DeviceKind dev, unsigned long request) {
-  if (dev == DeviceKind::Frontend) {
-    switch (request) {
-      case FE_READ_STATUS: case FE_READ_BER: case FE_READ_SIGNAL_STRENGTH: case FE_READ_SNR:
-      case FE_READ_UNCORRECTED_BLOCKS: case FE_SET_FRONTEND: case FE_GET_FRONTEND:
-        return Kind::Implemented;
-      case FE_GET_NEXT_FREQUENCY: case FE_GET_NEXT_SYMBOL_RATE: case FE_GET_INFO: case FE_GET_EVENT:
-        return Kind::Unsupported;
-      default:
-        return Kind::Unknown;
-    }
-  }
-  switch (request) {
-    case SEC_SEND_SEQUENCE: case SEC_SET_TONE: case SEC_SET_VOLTAGE:
-      return Kind::Implemented;
-    case SEC_GET_STATUS: case SEC_RESET_OVERLOAD:
-      return Kind::Unsupported;
-    default:
-      return Kind::Unknown;
-  }
-}
-
-bool needsWrite(unsigned long request) {
-  return request == FE_SET_FRONTEND || request == SEC_SEND_SEQUENCE || request == SEC_SET_TONE ||
-         request == SEC_SET_VOLTAGE;
-}
 }  // namespace
 
 DeviceKind deviceAt(const char* path) {
@@ -100,26 +74,30 @@ int deviceIoctl(Device* d, unsigned long request, void* arg) {
   if (!d) return -EBADF;
   Box& b = box();
   Tuner& t = b.tuner();
-  Kind k = classify(d->kind, request);
-  if (k == Kind::Unknown) {
+  const RequestRow* row = requestRow(d->kind, request);
+  if (!row) {
     logOnce(d->kind, request, "unknown to this driver (ENOTTY)");
     return -ENOTTY;
   }
-  if (k == Kind::Unsupported) {
+  if (!row->supported) {
     logOnce(d->kind, request, "not supported by this driver (EOPNOTSUPP)");
-    b.clock().advance(b.knobs().other_request_us);
+    b.clock().advance(b.knobs().*(row->cost));
     return -EOPNOTSUPP;
   }
   if (int e = b.faults().requestError(request)) {
     b.clock().advance(b.knobs().other_request_us);
     return -e;
   }
-  if (needsWrite(request) && !d->writable) return -EPERM;
+  if (row->writes && !d->writable) return -EPERM;
+  // --tuner: a real adapter serves what the box's driver implements.
+  if (bridge::Bridge* br = bridge::active())
+    return d->kind == DeviceKind::Frontend ? br->frontendRequest(request, arg) : br->secRequest(request, arg);
   RequestOriginScope origin(RequestOrigin::Device);
   // The two SEC settings take their value in place of a pointer, as in API v1.
   if (request == SEC_SET_TONE) return t.setTone(static_cast<int>(reinterpret_cast<intptr_t>(arg)));
   if (request == SEC_SET_VOLTAGE) return t.setVoltage(static_cast<int>(reinterpret_cast<intptr_t>(arg)));
   if (!arg) return -EFAULT;
+  // The supported rows of request_table.cpp, served.
   switch (request) {
     case FE_READ_STATUS: *static_cast<uint32_t*>(arg) = b.faults().statusRead(t.status()); return 0;
     case FE_READ_BER: *static_cast<uint32_t*>(arg) = t.ber(); return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "emulator/tuner/request_table.h"
 #include "host/dvbapi/frontend.h"
 #include "host/dvbapi/sec.h"
 
@@ -17,26 +18,6 @@ const ErrnoName kErrnos[] = {
     {"EBUSY", EBUSY},   {"EEXIST", EEXIST}, {"ENODEV", ENODEV}, {"EINVAL", EINVAL},
     {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC}, {"EROFS", EROFS},   {"ETIMEDOUT", ETIMEDOUT},
     {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOTTY", ENOTTY},
-};
-
-struct RequestNameEntry { const char* name; unsigned long value; };
-const RequestNameEntry kRequests[] = {
-    {"FE_READ_STATUS", FE_READ_STATUS},
-    {"FE_READ_BER", FE_READ_BER},
-    {"FE_READ_SIGNAL_STRENGTH", FE_READ_SIGNAL_STRENGTH},
-    {"FE_READ_SNR", FE_READ_SNR},
-    {"FE_READ_UNCORRECTED_BLOCKS", FE_READ_UNCORRECTED_BLOCKS},
-    {"FE_GET_NEXT_FREQUENCY", FE_GET_NEXT_FREQUENCY},
-    {"FE_GET_NEXT_SYMBOL_RATE", FE_GET_NEXT_SYMBOL_RATE},
-    {"FE_SET_FRONTEND", FE_SET_FRONTEND},
-    {"FE_GET_FRONTEND", FE_GET_FRONTEND},
-    {"FE_GET_INFO", FE_GET_INFO},
-    {"FE_GET_EVENT", FE_GET_EVENT},
-    {"SEC_GET_STATUS", SEC_GET_STATUS},
-    {"SEC_RESET_OVERLOAD", SEC_RESET_OVERLOAD},
-    {"SEC_SEND_SEQUENCE", SEC_SEND_SEQUENCE},
-    {"SEC_SET_TONE", SEC_SET_TONE},
-    {"SEC_SET_VOLTAGE", SEC_SET_VOLTAGE},
 };
 
 bool parseCount(const std::string& s, uint64_t* out) {
@@ -70,15 +51,13 @@ int errnoFromName(const std::string& name) {
 }
 
 const char* requestName(unsigned long request) {
-  for (const auto& r : kRequests)
-    if (r.value == request) return r.name;
-  return nullptr;
+  const RequestRow* r = requestRow(request);
+  return r ? r->name : nullptr;
 }
 
 unsigned long requestFromName(const std::string& name) {
-  for (const auto& r : kRequests)
-    if (name == r.name) return r.value;
-  return 0;
+  const RequestRow* r = requestRow(name);
+  return r ? r->code : 0;
 }
 
 void FaultPlan::failOpen(const std::string& path, int err) {

@@ -1,11 +1,17 @@
-// Every parameter of the emulated tuner, with its default and where the figure
-// comes from. README.md beside this file carries the same table; keep both in step.
+// Every parameter of the emulated tuner with its default and unit. Each knob is
+// registered by name with its source in knobs.cpp (knobRegistry()); README.md's knob
+// table is made from that registry and a test keeps the two equal.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace emu {
 
+// Every scalar is a double or a uint64_t (8 bytes each), so that the registry's
+// test can tell a field left out from alignment padding.
 struct Knobs {
   // --- LNB and switch ---------------------------------------------------------
   double if_min_khz = 950000;          // IF window of the tuner (stv0299.c, bsru6.h)
@@ -13,6 +19,8 @@ struct Knobs {
   double cross_polar_db = 25;          // isolation of the opposite polarisation (model)
   uint64_t sec_sequence_us = 100000;   // voltage settle + 54 ms message + quiet times (DiSEqC timing)
   uint64_t sec_write_us = 1000;        // SEC_SET_TONE / SEC_SET_VOLTAGE register write (model)
+  uint64_t sec_max_commands = 64;      // a longer SEC sequence is refused (EINVAL)
+  uint64_t sec_pause_max_ms = 10000;   // a PAUSE command waits at most 10 s
   // LO error bound comes from Scenario::lo_error_khz_max (default 800 kHz, DRO LNB measurements).
 
   // --- the band ---------------------------------------------------------------
@@ -49,9 +57,19 @@ struct Knobs {
   double carrier_acq_symbols = 32768;  // carrier search: n * 65536 / (2 SR), n = 1..2 (datasheet)
   double viterbi_acq_bits = 52224;     // per code rate tried: 52224 / R_u, R_u = 2 SR r 188/204;
                                        //   with FEC auto the rates are tried from 1/2 up to the carrier's
-  // Search time-out by programmed symbol rate (stv090x lock timing table).
-  uint64_t timeout_above_20M_us = 300000, timeout_above_10M_us = 400000,
-           timeout_above_5M_us = 700000, timeout_above_2M_us = 1000000, timeout_low_us = 2500000;
+  // Search time-out by programmed symbol rate (stv090x lock timing table): the first
+  // row whose symbol rate the programmed one exceeds; the last row otherwise.
+  struct TimeoutRow {
+    double above_sr;                   // symbols per second
+    uint64_t timeout_us;
+  };
+  std::array<TimeoutRow, 5> search_timeout = {{
+      {20e6, 300000},
+      {10e6, 400000},
+      {5e6, 700000},
+      {2e6, 1000000},
+      {0, 2500000},
+  }};
   double window_rolloff = 0.35;        // roll-off of the demodulator's own matched filter (EN 300 421)
   double capture_fraction = 0.12;      // carrier capture |df| <= 0.12 SR (VES1993 datasheet)
   double timing_tolerance = 240e-6;    // SR tolerance for Viterbi (VES1993/STV0299; options 500e-6, 0.05)
@@ -72,8 +90,21 @@ struct Knobs {
   double agc_per_db = 2600;
   double agc_noise_sd = 300;
   double agc_dark = 12000;             // no LNB supply or no LNB on the port (model)
-  // SNR = 3 * (0x5EFF - NIR); NIR from Es/N0 (stv0299.c, stb0899_drv.c), interpolated in dB.
-  double nir_20db = 2600, nir_10db = 5190, nir_4db = 8250, nir_1_5db = 9600;
+  // SNR = snr_per_nir * (snr_nir_ceiling - NIR); NIR from Es/N0 (stv0299.c,
+  // stb0899_drv.c), interpolated in dB between the rows (ascending Es/N0) and
+  // extended along the end segments.
+  double snr_per_nir = 3;
+  double snr_nir_ceiling = 0x5EFF;
+  struct NirRow {
+    double esno_db;
+    double nir;
+  };
+  std::array<NirRow, 4> nir = {{
+      {1.5, 9600},
+      {4, 8250},
+      {10, 5190},
+      {20, 2600},
+  }};
   double nir_jitter = 40;              // uniform +-40
   double nir_unlocked_min = 13000;     // unlocked: uniform 13000..20000 (20 %..52 %)
   double nir_unlocked_max = 20000;
@@ -81,7 +112,8 @@ struct Knobs {
   double ber_at_qef = 2e-4;            // bit error rate at QEF, falling 10^-1.2 per dB (model slope)
   double ber_per_db = 1.2;
   double ber_window_bytes = 262144;    // errors counted over 2^18 bytes (stv0299 register use)
-  uint32_t ber_unlocked = 0xFFFF;
+  uint64_t ber_unlocked = 0xFFFF;
+  uint64_t ucb_unlocked = 0xFFFF;      // uncorrected blocks read while not locked
 
   // --- virtual time per request -------------------------------------------------
   uint64_t read_us = 1000;             // status, strength, SNR, BER: two register reads at 100 kHz I2C
@@ -91,5 +123,30 @@ struct Knobs {
   uint64_t host_scan_us = 2000000;     // a host service scan of one transponder: 2 s
   uint64_t host_scan_per_service_us = 50000;  //   + 50 ms per service (SI repetition rates)
 };
+
+// --- the registry: every knob by name, with its source ------------------------
+using QefTable = std::array<Knobs::QefRow, 8>;
+using NirTable = std::array<Knobs::NirRow, 4>;
+using TimeoutTable = std::array<Knobs::TimeoutRow, 5>;
+
+struct KnobEntry {
+  const char* name;    // as in Knobs, e.g. "agc_floor"
+  std::variant<double Knobs::*, uint64_t Knobs::*, QefTable Knobs::*, NirTable Knobs::*,
+               TimeoutTable Knobs::*>
+      field;
+  const char* source;  // where the figure comes from ("model" when it is this model's own)
+};
+
+// Every knob of Knobs, in its order.
+const std::vector<KnobEntry>& knobRegistry();
+const KnobEntry* findKnob(const std::string& name);
+// The registered name of a knob, "" when it is not registered.
+const char* knobName(uint64_t Knobs::*field);
+// The value of a knob as README.md shows it ("38000", "300 ms > 20 MS/s, ...").
+std::string knobText(const Knobs& k, const KnobEntry& e);
+// Sets a scalar knob by name; false for an unknown name or a row table.
+bool setKnob(Knobs& k, const std::string& name, double value);
+// README.md's knob table made from the registry and the defaults.
+std::string knobTableMarkdown();
 
 }  // namespace emu

@@ -78,11 +78,13 @@ double qefDb(int fec, const Knobs& k) {
 }
 
 double nirFor(double esno_db, const Knobs& k) {
-  // Piecewise linear in dB through the table, extended along the end segments.
-  const double x[4] = {1.5, 4, 10, 20};
-  const double y[4] = {k.nir_1_5db, k.nir_4db, k.nir_10db, k.nir_20db};
-  int i = esno_db < x[1] ? 0 : esno_db < x[2] ? 1 : 2;
-  double v = y[i] + (y[i + 1] - y[i]) * (esno_db - x[i]) / (x[i + 1] - x[i]);
+  // Piecewise linear in dB through the rows, extended along the end segments.
+  const auto& row = k.nir;
+  size_t i = 0;
+  while (i + 2 < row.size() && esno_db >= row[i + 1].esno_db) ++i;
+  const Knobs::NirRow& a = row[i];
+  const Knobs::NirRow& b = row[i + 1];
+  double v = a.nir + (b.nir - a.nir) * (esno_db - a.esno_db) / (b.esno_db - a.esno_db);
   return std::clamp(v, 0.0, k.nir_unlocked_min);
 }
 
@@ -92,11 +94,9 @@ double programmedSr(uint32_t sr, const Knobs& k) {
 }
 
 uint64_t searchTimeoutUs(double sr, const Knobs& k) {
-  if (sr > 20e6) return k.timeout_above_20M_us;
-  if (sr > 10e6) return k.timeout_above_10M_us;
-  if (sr > 5e6) return k.timeout_above_5M_us;
-  if (sr > 2e6) return k.timeout_above_2M_us;
-  return k.timeout_low_us;
+  for (const Knobs::TimeoutRow& r : k.search_timeout)
+    if (sr > r.above_sr) return r.timeout_us;
+  return k.search_timeout.back().timeout_us;
 }
 
 uint64_t lockTimeUs(double sr, int carrier_fec, int set_fec, int n, const Knobs& k) {

@@ -5,8 +5,8 @@
 // every call is thread-safe. Calls that stand for a register access cost virtual
 // time (knobs.h); the "peek" calls do not and are meant for tests and tools.
 //
-// The box that owns the tuner (scenario, clock, root, fault plan) is in box.h,
-// included at the end of this header.
+// The box that owns the tuner (scenario, clock, root, fault plan) is
+// emulator/box/box.h.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -192,5 +192,3 @@ private:
 };
 
 }  // namespace emu
-
-#include "emulator/tuner/box.h"

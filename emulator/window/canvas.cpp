@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "emulator/toolkit/font.h"
+#include "emulator/graphics/font.h"
 
 namespace win {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace win {
 

@@ -10,8 +10,8 @@
 #include <future>
 
 #include "emulator/toolkit/emu.h"
-#include "emulator/toolkit/screen.h"
-#include "emulator/tuner/box.h"
+#include "emulator/graphics/screen.h"
+#include "emulator/box/box.h"
 #include "emulator/window/box_tempo.h"
 #include "emulator/window/canvas.h"
 #include "emulator/window/keyboard_map.h"

@@ -1,4 +1,4 @@
-#include "emu_process.h"
+#include "app/emu_process.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "pty_process.h"
+#include "app/pty_process.h"
 
-#include "emu_process.h"
+#include "app/emu_process.h"
 
 #include <chrono>
 #include <csignal>

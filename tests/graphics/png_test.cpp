@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <host/gui/gpixmap.h>
 
-#include "emulator/toolkit/png.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/png.h"
+#include "emulator/graphics/screen.h"
 #include "tempdir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "emulator/toolkit/png.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/png.h"
+#include "emulator/graphics/screen.h"
 #include "tempdir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <host/gui/gpainter.h>
 
-#include "emulator/toolkit/font.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/font.h"
+#include "emulator/graphics/screen.h"
 #include "pixels.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and labels, and the green key that closes them.
 #include "plugin_fixture.h"
 
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 #include "support/reference_image.h"
 
 #include <cstdint>

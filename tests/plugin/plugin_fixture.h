@@ -12,7 +12,7 @@
 #include "emulator/receiver/receiver.h"
 #include "emulator/scenario/scenario.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "support/gui_script.h"
 #include "support/scenario_builder.h"
 #include "support/skinned_root.h"

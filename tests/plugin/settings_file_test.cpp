@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <plugin/file_conf.h>
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include <support/skinned_root.h>
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "emulator/scenario/loader.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 #include "support/reference_image.h"
 
 namespace plugintest {

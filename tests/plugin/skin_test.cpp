@@ -14,7 +14,7 @@
 #include <widgets/e_monitor_fe_status.h>
 #include <widgets/e_prog_bar.h>
 #include "emulator/toolkit/emu.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 #include "support/reference_image.h"
 #include "support/skinned_root.h"
 

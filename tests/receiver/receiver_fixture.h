@@ -7,7 +7,9 @@
 #include <vector>
 #include <host/dvb/dvb.h>
 #include <host/gui/ebase.h>
+#include "support/box_reset.h"
 #include "emulator/receiver/receiver.h"
+#include "emulator/box/box.h"
 #include "emulator/toolkit/emu.h"
 #include "emulator/tuner/tuner.h"
 #include "support/scenario_builder.h"
@@ -69,8 +71,7 @@ protected:
   void SetUp() override {
     emu::startToolkit();
     root_ = std::make_unique<testsupport::TempRoot>();
-    emu::box().clock().setRealtime(false);
-    emu::box().clock().reset(0);
+    testsupport::resetBox();
     emu::receiver().load(smallScenario());
     gui_ = std::this_thread::get_id();
     found_conn_ = eTransponderList::instance->service_found.connect([this](const eServiceReferenceDVB& r, bool n) {

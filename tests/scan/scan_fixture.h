@@ -13,9 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/box_reset.h"
 #include "emulator/receiver/receiver.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "scan/scan4transp.h"
 #include "support/scenario_builder.h"
 #include "support/temp_root.h"
@@ -58,12 +59,7 @@ public:
     root_ = std::make_unique<testsupport::TempRoot>();
     std::ofstream(root_->plugins("scrutafasci.esml"), std::ios::binary)
         << leggeFile(std::string(SCRUTA_SOURCE_DIR) + "/skin/scrutafasci.esml");
-    emu::box().faults().clear();
-    emu::box().clock().setRealtime(false);
-    emu::box().clock().reset(0);
-    emu::box().knobs() = emu::Knobs();
-    emu::box().tuner().requests().enable(false);
-    emu::box().tuner().requests().clear();
+    testsupport::resetBox();
     emu::clearLog();
     scan4transp::ultimaFreqMostrata = 0;
     scan4transp::contaPassiGrafico = 0;

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "11836 H 27500 4/9 DVB-S\n11954 H 27500 3/4 DVB-T\n12051 V 27500 3/4 DVB-S\n", 1, 2, 0, 1,
                     "FEC '4/9'"},
         BadLineCase{"tpl_band.tpl", ListFormat::TransponderTable,
-                    "18507 V 27500 AUTO DVB-S2\n11836 H 27500 3/4 DVB-S\n", 1, 0, 1, 1, "outside the Ku band"},
+                    "18507 V 27500 AUTO DVB-S2\n11836 H 27500 3/4 DVB-S\n", 1, 0, 1, 1, "outside the 10700-12750 MHz a universal LNB receives"},
         BadLineCase{"tpl_sr.tpl", ListFormat::TransponderTable, "11836 H fast 3/4 DVB-S\n11954 H 27500 3/4 DVB-S\n", 1,
                     1, 0, 1, "symbol rate 'fast'"},
         BadLineCase{"vdr_fields.conf", ListFormat::VdrChannels,
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1, 1, 1, 1, "no polarisation"},
         BadLineCase{"zap.conf", ListFormat::ZapChannels,
                     "Das Erste:11837:h:0:27500:101:102:28106\nZDF:11954:x:0:27500:110:120:28006\nA:B\n", 1, 2, 0, 2,
-                    "neither h nor v"},
+                    "none of h, v, l, r"},
         BadLineCase{"dvbv5.conf", ListFormat::Dvbv5,
                     "[A]\n\tDELIVERY_SYSTEM = DVBS\n\tFREQUENCY = 11836000\n\tPOLARIZATION = HORIZONTAL\n"
                     "\tSYMBOL_RATE = 27500000\n\tINNER_FEC = 3/4\n"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ TEST(IncludeBoundary, TheCheckRefusesTheEmulatorAndTheTests) {
   struct Caso { const char* header; bool allowed; } casi[] = {
       {"host/gui/ewidget.h", true},  {"scan/scan4transp.h", true}, {"widgets/e_grafico.h", true},
       {"sys/ioctl.h", true},         {"sigc++/sigc++.h", true},    {"cstdio", true},
-      {"emulator/toolkit/emu.h", false}, {"emulator/tuner/box.h", false}, {"tests/support/temp_root.h", false},
+      {"emulator/toolkit/emu.h", false}, {"emulator/box/box.h", false}, {"tests/support/temp_root.h", false},
       {"bench/common.h", false},
   };
   for (const Caso& c : casi) EXPECT_EQ(pluginMayInclude(c.header), c.allowed) << c.header;

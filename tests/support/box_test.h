@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "emulator/tuner/box.h"
+#include "support/box_reset.h"
+#include "emulator/box/box.h"
 #include "support/scenario_builder.h"
 #include "support/temp_root.h"
 
@@ -15,10 +16,7 @@ class BoxTest : public ::testing::Test {
 protected:
   void SetUp() override {
     root_ = std::make_unique<TempRoot>();
-    emu::box().faults().clear();
-    emu::box().clock().setRealtime(false);
-    emu::box().clock().reset(0);
-    emu::box().knobs() = emu::Knobs();
+    resetBox();
     emu::box().load(emu::Scenario());
   }
   void TearDown() override {

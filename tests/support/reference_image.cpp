@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "emulator/toolkit/png.h"
+#include "emulator/graphics/png.h"
 
 namespace testsupport {
 

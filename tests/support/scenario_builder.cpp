@@ -21,7 +21,14 @@ ScenarioBuilder& ScenarioBuilder::satellite(int orbital_position, int diseqc_por
 
 ScenarioBuilder& ScenarioBuilder::lnb(uint32_t lof_low_khz, uint32_t lof_high_khz, uint32_t threshold_khz) {
   if (s_.satellites.empty()) satellite(192, 0);
-  s_.satellites.back().lnb = {lof_low_khz, lof_high_khz, threshold_khz};
+  s_.satellites.back().lnb = emu::customLnb(lof_low_khz, lof_high_khz, threshold_khz);
+  return *this;
+}
+
+ScenarioBuilder& ScenarioBuilder::lnb(const emu::Lnb& lnb, emu::PolarisationKind kind) {
+  if (s_.satellites.empty()) satellite(192, 0);
+  s_.satellites.back().lnb = lnb;
+  s_.satellites.back().polarisation_kind = kind;
   return *this;
 }
 

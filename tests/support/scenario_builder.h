@@ -14,6 +14,7 @@ public:
   // Starts a satellite; the following lnb() and carrier() calls belong to it.
   ScenarioBuilder& satellite(int orbital_position, int diseqc_port, const std::string& name = "sat");
   ScenarioBuilder& lnb(uint32_t lof_low_khz, uint32_t lof_high_khz, uint32_t threshold_khz);
+  ScenarioBuilder& lnb(const emu::Lnb& lnb, emu::PolarisationKind kind = emu::PolarisationKind::Linear);
   // A carrier at the dish frequency (MHz), symbol rate in kS/s, FEC as the API's
   // CodeRate, Es/N0 in dB (given, so nothing is drawn).
   ScenarioBuilder& carrier(double mhz, emu::Polarisation pol, uint32_t ksps, int fec = 3, double esno_db = 12,

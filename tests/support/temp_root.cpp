@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 
 namespace testsupport {
 

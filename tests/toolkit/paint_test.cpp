@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <host/gui/gui.h>
 #include "emulator/toolkit/emu.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <host/gui/gui.h>
 #include "emulator/toolkit/emu.h"
-#include "emulator/toolkit/screen.h"
+#include "emulator/graphics/screen.h"
 #include "support/reference_image.h"
 #include "support/temp_root.h"
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/box_reset.h"
 #include "support/box_test.h"
 #include "support/frontend_client.h"
 
@@ -29,7 +30,7 @@ protected:
 
   // A short scan: tune, wait, average, like the plug-in's searches.
   std::vector<uint32_t> run(uint64_t seed) {
-    emu::box().clock().reset(0);
+    testsupport::resetBox();
     load(scenario(seed));
     FrontendClient fc;
     std::vector<uint32_t> out;

@@ -1,6 +1,14 @@
 // The model against what a scan at the default settings must see on a full band.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "emulator/tuner/rf_model.h"
 #include "support/box_test.h"
@@ -67,6 +75,68 @@ TEST_F(ModelChecksTest, DefaultStandardSearchLocksEveryGoodTransponder) {
     }
     EXPECT_GT(good, 10);
   }
+}
+
+// The knob table of the README is the registry's, name by name, with the defaults.
+TEST(KnobRegistry, ReadmeHoldsTheTable) {
+  std::ifstream in(std::string(SCRUTA_SOURCE_DIR) + "/emulator/tuner/README.md");
+  std::string line, table;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!inside && line.rfind("| Knob |", 0) == 0) inside = true;
+    if (!inside) continue;
+    if (line.empty()) break;
+    table += line + "\n";
+  }
+  EXPECT_EQ(table, emu::knobTableMarkdown())
+      << "emulator/tuner/README.md's knob table must be this one:\n" << emu::knobTableMarkdown();
+}
+
+// Every field of Knobs is registered once: the registered fields tile the struct,
+// leaving only alignment padding between them.
+TEST(KnobRegistry, CoversEveryFieldOnce) {
+  emu::Knobs k;
+  const char* base = reinterpret_cast<const char*>(&k);
+  struct Span { size_t offset, size, align; const char* name; };
+  std::vector<Span> spans;
+  std::set<std::string> names;
+  for (const emu::KnobEntry& e : emu::knobRegistry()) {
+    EXPECT_TRUE(names.insert(e.name).second) << e.name;
+    EXPECT_EQ(emu::findKnob(e.name), &e);
+    EXPECT_STRNE(e.source, "") << e.name;
+    std::visit([&](auto field) {
+      using T = std::remove_reference_t<decltype(k.*field)>;
+      spans.push_back({static_cast<size_t>(reinterpret_cast<const char*>(&(k.*field)) - base), sizeof(T),
+                       alignof(T), e.name});
+    }, e.field);
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+  size_t end = 0;
+  for (const Span& s : spans) {
+    EXPECT_GE(s.offset, end) << s.name << " overlaps the field before it";
+    EXPECT_LT(s.offset - end, s.align) << "an unregistered field sits before " << s.name;
+    end = s.offset + s.size;
+  }
+  EXPECT_LT(sizeof(emu::Knobs) - end, alignof(emu::Knobs)) << "an unregistered field sits at the end";
+}
+
+TEST(KnobRegistry, SetsScalarsByName) {
+  const std::pair<const char*, double> cases[] = {
+      {"agc_floor", 40000}, {"read_us", 2500}, {"ber_unlocked", 12}, {"sec_max_commands", 8}, {"window_rolloff", 0.2}};
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    emu::Knobs k;
+    ASSERT_TRUE(emu::setKnob(k, name, value));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%g", value);
+    EXPECT_EQ(emu::knobText(k, *emu::findKnob(name)), expected);
+  }
+  emu::Knobs k;
+  EXPECT_TRUE(emu::setKnob(k, "sec_write_us", 7));
+  EXPECT_EQ(k.sec_write_us, 7u);
+  EXPECT_FALSE(emu::setKnob(k, "no_such_knob", 1));
+  EXPECT_FALSE(emu::setKnob(k, "qef", 1)) << "a row table is not a number";
+  EXPECT_FALSE(emu::setKnob(k, "read_us", -1)) << "a time cannot be negative";
 }
 
 }  // namespace

@@ -191,11 +191,16 @@ TEST(eMonitorFEstatus, SameReadingsRepaintNoBarButSetTheLightsAgain) {
   m.update();
   const unsigned barre[] = {emu::repaintCount(m.p_snr), emu::repaintCount(m.p_agc),
                             emu::repaintCount(m.p_ber)};
+  // The lights are set at every update: one changed behind the monitor's back comes
+  // back (the toolkit repaints only a colour that changes).
+  const int acceso = m.lCarrier->getBackgroundColor();
+  m.lCarrier->setBackgroundColor(gColor(acceso + 1));
   const unsigned luce = emu::repaintCount(m.lCarrier);
   m.update();
   EXPECT_EQ(emu::repaintCount(m.p_snr), barre[0]);
   EXPECT_EQ(emu::repaintCount(m.p_agc), barre[1]);
   EXPECT_EQ(emu::repaintCount(m.p_ber), barre[2]);
+  EXPECT_EQ(static_cast<int>(m.lCarrier->getBackgroundColor()), acceso);
   EXPECT_GT(emu::repaintCount(m.lCarrier), luce);
   EXPECT_EQ(m.snr_num->getText(), "50%");
   fe.snr = 0;

@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "ambiente.h"
+#include "support/box_reset.h"
 #include "emulator/receiver/receiver.h"
 #include "emulator/scenario/loader.h"
 #include "emulator/toolkit/emu.h"
-#include "emulator/toolkit/screen.h"
-#include "emulator/tuner/box.h"
+#include "emulator/graphics/screen.h"
+#include "emulator/box/box.h"
 #include "support/reference_image.h"
 #include "support/skinned_root.h"
 #include <host/dvb/edvb.h>
@@ -44,10 +45,7 @@ TEST(schermata, MidScanStandardSearchLooksLikeTheReference) {
   emu::startToolkit();
   emu::setLogToStderr(false);
   testsupport::SkinnedRoot root;
-  emu::box().faults().clear();
-  emu::box().clock().setRealtime(false);
-  emu::box().clock().reset(0);
-  emu::box().knobs() = emu::Knobs();
+  testsupport::resetBox();
   emu::receiver().load(emu::loadScenario(SCRUTA_SOURCE_DIR "/scenarios/builtin.toml"));
   statoIniziale();
   // Kept in the build for people to look at.

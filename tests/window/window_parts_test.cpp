@@ -11,7 +11,7 @@
 #include <host/gui/ebase.h>
 
 #include "emulator/toolkit/emu.h"
-#include "emulator/tuner/box.h"
+#include "emulator/box/box.h"
 #include "emulator/tuner/clock.h"
 #include "emulator/window/box_tempo.h"
 #include "emulator/window/keyboard_map.h"

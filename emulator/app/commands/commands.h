@@ -1,0 +1,13 @@
+// The commands of scrutafasci-emu. Each returns the process's exit status.
+#pragma once
+#include "emulator/app/cli/options.h"
+#include "emulator/app/messages.h"
+
+namespace app {
+
+int runCommand(const RunOptions& o);
+int bandCommand(const BandOptions& o);
+int scanCommand(const ScanOptions& o);
+int satellitesCommand();
+
+}  // namespace app

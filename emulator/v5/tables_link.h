@@ -1,0 +1,3 @@
+// Where the SI tables come from.
+#pragma once
+#include "emulator/v5/tables_standin.h"
