@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "emulator/app/cli/options.h"
-#include "emulator/app/attach_command.h"
 #include "emulator/app/commands/commands.h"
 #include "emulator/app/messages.h"
 
@@ -22,14 +21,13 @@ const CommandRow kCommands[] = {
     {app::Command::Band, [](const app::Options& o) { return app::bandCommand(o.band); }},
     {app::Command::Scan, [](const app::Options& o) { return app::scanCommand(o.scan); }},
     {app::Command::Satellites, [](const app::Options&) { return app::satellitesCommand(); }},
+    {app::Command::Attach, [](const app::Options& o) { return app::attachCommand(o.attach); }},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "attach")   // its own grammar: everything after -- is the program's
-    return app::attachCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   app::Options o;
   try {
     o = app::parseOptions(args);

@@ -46,15 +46,27 @@ void appendUtf8(uint32_t cp, std::vector<uint8_t>& out) {
   }
 }
 
-// Annex A tables tried in turn for a name that is not ASCII, with the selector bytes each takes.
-// Single-byte and EUC-like tables first: their bytes never fall in 0x80-0x9F, which libdvbv5
-// takes for control codes whatever the table (it garbles UTF-8 such as "П", D0 9F).
+// ISO/IEC 8859-1 is the first 256 code points: mapped here, since a C library may come
+// without converters (a cross runtime under qemu-user has no gconv modules).
+const std::vector<uint8_t> kLatin1Selector = {0x10, 0x00, 0x01};
+
+bool latin1(const std::vector<uint32_t>& cps, std::vector<std::vector<uint8_t>>& chars) {
+  for (uint32_t cp : cps)
+    if (cp > 0xFF) return false;
+  for (uint32_t cp : cps) chars.push_back({static_cast<uint8_t>(cp)});
+  return true;
+}
+
+// Annex A tables tried in turn, after Latin-1, for a name that is not ASCII, with the selector
+// bytes each takes. Single-byte and EUC-like tables first: their bytes never fall in 0x80-0x9F,
+// which libdvbv5 takes for control codes whatever the table (it garbles UTF-8 such as "П", D0 9F).
+// A table the C library has no converter for is passed over.
 struct Table {
   const char* iconv_name;
   std::vector<uint8_t> selector;
 };
 const Table kTables[] = {
-    {"ISO-8859-1", {0x10, 0x00, 0x01}}, {"ISO-8859-15", {0x0B}}, {"ISO-8859-2", {0x10, 0x00, 0x02}},
+    {"ISO-8859-15", {0x0B}}, {"ISO-8859-2", {0x10, 0x00, 0x02}},
     {"ISO-8859-5", {0x01}},  {"ISO-8859-7", {0x03}},  {"ISO-8859-9", {0x05}},  {"ISO-8859-6", {0x02}},
     {"ISO-8859-8", {0x04}},  {"ISO-8859-4", {0x10, 0x00, 0x04}}, {"ISO-8859-13", {0x09}},
     {"ISO-8859-3", {0x10, 0x00, 0x03}}, {"ISO-8859-10", {0x06}}, {"ISO-8859-14", {0x0A}},
@@ -100,12 +112,16 @@ std::vector<uint8_t> dvbText(const std::string& text, size_t max_bytes) {
   if (ascii) {
     for (uint32_t cp : cps) chars.push_back({static_cast<uint8_t>(cp)});
   } else {
-    bool found = false;
-    for (const Table& t : kTables) {
-      chars.clear();
-      if ((found = convert(t.iconv_name, cps, chars))) {
-        out = t.selector;
-        break;
+    bool found = latin1(cps, chars);
+    if (found) {
+      out = kLatin1Selector;
+    } else {
+      for (const Table& t : kTables) {
+        chars.clear();
+        if ((found = convert(t.iconv_name, cps, chars))) {
+          out = t.selector;
+          break;
+        }
       }
     }
     if (!found) {   // no single table holds it all

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "emulator/box/box.h"
 #include "emulator/tuner/rf_model.h"
 #include "emulator/tuner/tuner.h"
 

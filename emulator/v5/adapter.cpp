@@ -65,17 +65,18 @@ void atforkChild();
 Adapter* load() {
   const char* scenario_path = env("SCRUTAFASCI_V5_SCENARIO");
   if (!scenario_path) return nullptr;
-  auto* a = new Adapter;   // never destroyed: calls may come during exit
-  a->box = new emu::Box;
+  auto box = std::make_unique<emu::Box>();
   try {
     emu::Scenario s = emu::loadScenario(scenario_path);
-    if (const char* root = env("SCRUTAFASCI_V5_ROOT")) a->box->setRoot(root);
-    a->box->setLogSink(say);
-    a->box->load(std::move(s));
+    if (const char* root = env("SCRUTAFASCI_V5_ROOT")) box->setRoot(root);
+    box->setLogSink(say);
+    box->load(std::move(s));
   } catch (const std::exception& e) {
     say(e.what());
     return nullptr;
   }
+  auto* a = new Adapter;   // never destroyed: calls may come during exit
+  a->box = box.release();
   if (const char* faults = env("SCRUTAFASCI_V5_FAULTS")) {
     std::istringstream lines(faults);
     std::string rule, error;

@@ -68,12 +68,10 @@ struct Adapter {
   bool feeder_running = false;
   std::string devtree;                  // a real folder standing for /dev/dvb's tree
 
-  // The tables being played: of this carrier, each with its next time (box ms).
+  // The tables being played: of this carrier, on the box clock (ms).
   int satellite = -1, carrier = -1;
-  std::vector<emu::tables::Section> sections;
-  std::vector<uint64_t> due_ms;
+  std::unique_ptr<emu::tables::Carousel> carousel;
   std::map<uint16_t, uint8_t> continuity;
-  bool was_locked = false;
 
   // Frontend cache of the v5 properties (set by FE_SET_PROPERTY, used at DTV_TUNE).
   uint32_t delivery_system = 0, frequency = 0, symbol_rate = 0, inner_fec = 0, modulation = 0,

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "emulator/v5/adapter.h"
@@ -90,8 +92,20 @@ int demuxRequest(Adapter&, Descriptor& d, unsigned long code, void* arg) {
 
 namespace {
 
-void deliver(Adapter& a, size_t index) {
-  const emu::tables::Section& s = a.sections[index];
+// The tables repeat kFaster times as often as on the air, but the sections of one table
+// stay a gap apart: more often than TR 101 211 asks is allowed, and a whole-satellite
+// scan (a PAT, a PMT per service, SDT and NIT per transponder) takes minutes, not more.
+constexpr uint32_t kFaster = 4;
+
+std::vector<emu::tables::Section> fasterTables(std::vector<emu::tables::Section> sections) {
+  std::map<std::pair<uint16_t, uint8_t>, uint32_t> count;
+  for (const auto& s : sections) ++count[{s.pid, s.table_id}];
+  for (auto& s : sections)
+    s.interval_ms = std::max(s.interval_ms / kFaster, count[{s.pid, s.table_id}] * emu::tables::kSectionGapMs);
+  return sections;
+}
+
+void deliver(Adapter& a, const emu::tables::Section& s) {
   std::vector<uint8_t> packets;
   auto tsPackets = [&]() -> const std::vector<uint8_t>& {
     if (packets.empty()) emu::tables::packetize(s, a.continuity[s.pid], packets);
@@ -133,22 +147,18 @@ void turn(Adapter& a) {
   last_status = status;
   if (!locked) {
     a.satellite = a.carrier = -1;
-    a.sections.clear();
+    a.carousel.reset();
     return;
   }
   uint64_t now_ms = a.clock->now() / 1000;
   if (r.satellite != a.satellite || r.carrier_index != a.carrier) {
     a.satellite = r.satellite;
     a.carrier = r.carrier_index;
-    a.sections = emu::tables::sectionsOf(*a.scenario, r.satellite, r.carrier_index);
-    a.due_ms.assign(a.sections.size(), now_ms);
+    a.carousel.reset(new emu::tables::Carousel(fasterTables(emu::tables::sectionsOf(*a.scenario, r.satellite,
+                                                                                     r.carrier_index)),
+                                               now_ms));
   }
-  for (size_t i = 0; i < a.sections.size(); ++i) {
-    if (a.due_ms[i] > now_ms) continue;
-    deliver(a, i);
-    uint64_t interval = a.sections[i].interval_ms ? a.sections[i].interval_ms : 100;
-    a.due_ms[i] = std::max(a.due_ms[i] + interval, now_ms + 1);
-  }
+  for (const emu::tables::Section* section : a.carousel->due(now_ms)) deliver(a, *section);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
 // Where the SI tables come from.
 #pragma once
-#include "emulator/v5/tables_standin.h"
+#include "emulator/tables/carousel.h"
+#include "emulator/tables/tables.h"

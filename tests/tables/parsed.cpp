@@ -59,12 +59,8 @@ uint32_t crcResidue(const std::vector<uint8_t>& section) {
   return dvb_crc32(copy.data(), copy.size(), 0xFFFFFFFF);
 }
 
-Parsed parse(const std::vector<emu::tables::Section>& sections) {
+Parsed parse(const std::vector<emu::tables::Section>& sections, Reader reader) {
   Parsed out;
-  Parms parms(out.problems);
-  dvb_table_pat* pat = nullptr;
-  dvb_table_sdt* sdt = nullptr;
-  dvb_table_nit* nit = nullptr;
   std::set<std::pair<int, int>> seen_numbers;   // (pid*256+table_id, section_number)
   auto problem = [&out](const std::string& s) { out.problems.push_back(s); };
   for (const emu::tables::Section& s : sections) {
@@ -81,15 +77,35 @@ Parsed parse(const std::vector<emu::tables::Section>& sections) {
     if (!seen_numbers.insert({s.pid * 256 + s.table_id, b[6]}).second) problem(std::string(where) + "section_number twice");
     if (s.interval_ms == 0) problem(std::string(where) + "no repetition interval");
     ++out.section_count[{s.pid, s.table_id}];
-    std::vector<uint8_t> buf(b);
+    if (s.table_id == 0x00 && s.pid != 0x0000) problem(std::string(where) + "PAT off pid 0");
+    if (s.table_id == 0x42 && s.pid != 0x0011) problem(std::string(where) + "SDT off pid 0x11");
+    if (s.table_id == 0x40 && s.pid != 0x0010) problem(std::string(where) + "NIT off pid 0x10");
+    if (s.table_id != 0x00 && s.table_id != 0x42 && s.table_id != 0x40 && s.table_id != 0x02)
+      problem(std::string(where) + "unexpected table");
+  }
+  if (reader == Reader::Libdvbv5)
+    readWithLibdvbv5(sections, out);
+  else
+    readWithLibdvbpsi(sections, out);
+  return out;
+}
+
+void readWithLibdvbv5(const std::vector<emu::tables::Section>& sections, Parsed& out) {
+  Parms parms(out.problems);
+  dvb_table_pat* pat = nullptr;
+  dvb_table_sdt* sdt = nullptr;
+  dvb_table_nit* nit = nullptr;
+  auto problem = [&out](const std::string& s) { out.problems.push_back(s); };
+  for (const emu::tables::Section& s : sections) {
+    char where[64];
+    std::snprintf(where, sizeof where, "pid 0x%04x table 0x%02x: ", s.pid, s.table_id);
+    if (s.bytes.size() < 12) continue;
+    std::vector<uint8_t> buf(s.bytes);
     if (s.table_id == 0x00) {
-      if (s.pid != 0x0000) problem(std::string(where) + "PAT off pid 0");
       if (dvb_table_pat_init(parms.p, buf.data(), static_cast<ssize_t>(buf.size()), &pat) < 0) problem(std::string(where) + "libdvbv5 refuses the PAT");
     } else if (s.table_id == 0x42) {
-      if (s.pid != 0x0011) problem(std::string(where) + "SDT off pid 0x11");
       if (dvb_table_sdt_init(parms.p, buf.data(), static_cast<ssize_t>(buf.size()), &sdt) < 0) problem(std::string(where) + "libdvbv5 refuses the SDT");
     } else if (s.table_id == 0x40) {
-      if (s.pid != 0x0010) problem(std::string(where) + "NIT off pid 0x10");
       if (dvb_table_nit_init(parms.p, buf.data(), static_cast<ssize_t>(buf.size()), &nit) < 0) problem(std::string(where) + "libdvbv5 refuses the NIT");
     } else if (s.table_id == 0x02) {
       dvb_table_pmt* pmt = nullptr;
@@ -107,8 +123,6 @@ Parsed parse(const std::vector<emu::tables::Section>& sections) {
       if (ps.pmt_pid && ps.pmt_pid != s.pid) problem(std::string(where) + "PMT not on the pid the PAT names");
       ps.pmt_pid = s.pid;
       dvb_table_pmt_free(pmt);
-    } else {
-      problem(std::string(where) + "unexpected table");
     }
   }
   if (pat) {
@@ -162,7 +176,6 @@ Parsed parse(const std::vector<emu::tables::Section>& sections) {
     }
     dvb_table_nit_free(nit);
   }
-  return out;
 }
 
 }  // namespace tabletest

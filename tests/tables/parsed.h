@@ -1,5 +1,7 @@
-// A carrier's sections read back the way a DVB program reads them: libdvbv5's own table parsers,
-// and its CRC-32.
+// A carrier's sections read back the way a DVB program reads them: libdvbv5's own table parsers
+// and its CRC-32 on a little-endian host; on a big-endian one libdvbpsi's decoders, since
+// libdvbv5 1.22 lays out its table headers with bitfields for little-endian hosts only and
+// misreads every section there.
 #pragma once
 #include <map>
 #include <string>
@@ -36,11 +38,19 @@ struct Parsed {
   bool nit_program_in_pat = false;                // program 0 points at 0x0010
 };
 
+enum class Reader { Libdvbv5, Libdvbpsi };
+constexpr bool kBigEndianHost = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+constexpr Reader kHostReader = kBigEndianHost ? Reader::Libdvbpsi : Reader::Libdvbv5;
+
 // Checks every section (CRC, section_number ≤ last, one whole section, pid fits the table) and
-// parses the tables with libdvbv5.
-Parsed parse(const std::vector<emu::tables::Section>& sections);
+// parses the tables with `reader`.
+Parsed parse(const std::vector<emu::tables::Section>& sections, Reader reader = kHostReader);
 
 // CRC-32/MPEG-2 over a whole section, its CRC included: 0 when it is right.
 uint32_t crcResidue(const std::vector<uint8_t>& section);
+
+// The readers behind parse(), after its checks: they add what they read and what they refuse.
+void readWithLibdvbv5(const std::vector<emu::tables::Section>& sections, Parsed& out);
+void readWithLibdvbpsi(const std::vector<emu::tables::Section>& sections, Parsed& out);
 
 }  // namespace tabletest

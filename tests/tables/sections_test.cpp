@@ -1,7 +1,8 @@
-// Sections generated for the fixture and read back with libdvbv5's own parsers.
+// Sections generated for the fixture and read back with libdvbv5's own parsers (libdvbpsi's on a big-endian host).
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "emulator/scenario/service_pids.h"
 #include "emulator/tables/delivery.h"
@@ -168,4 +169,38 @@ TEST_F(FixtureTables, LongNamesAreCutToFitTheDescriptor) {
   const ParsedService& got = p.services.at(svc.service_id);
   EXPECT_EQ(got.provider, std::string(84, 'P'));
   EXPECT_EQ(got.name, std::string(252 - 84, 'N'));
+}
+
+// The big-endian reader is only as good as its agreement with libdvbv5 where libdvbv5 works.
+TEST_F(FixtureTables, LibdvbpsiReadsWhatLibdvbv5Reads) {
+  if (kBigEndianHost) GTEST_SKIP() << "libdvbv5 1.22 misreads table headers on a big-endian host: nothing to compare with";
+  for (int ci = 0; ci < static_cast<int>(sat().carriers.size()); ++ci) {
+    SCOPED_TRACE("carrier " + std::to_string(ci));
+    std::vector<Section> sections = sectionsOf(scenario, 0, ci);
+    Parsed v5 = parse(sections, Reader::Libdvbv5), psi = parse(sections, Reader::Libdvbpsi);
+    expectSound(v5);
+    expectSound(psi);
+    EXPECT_EQ(psi.pat_tsid, v5.pat_tsid);
+    EXPECT_EQ(psi.sdt_tsid, v5.sdt_tsid);
+    EXPECT_EQ(psi.sdt_onid, v5.sdt_onid);
+    EXPECT_EQ(psi.nit_network_id, v5.nit_network_id);
+    EXPECT_EQ(psi.network_name, v5.network_name);
+    EXPECT_EQ(psi.nit_program_in_pat, v5.nit_program_in_pat);
+    ASSERT_EQ(psi.services.size(), v5.services.size());
+    for (const auto& [sid, a] : v5.services) {
+      const ParsedService& b = psi.services[sid];
+      SCOPED_TRACE(a.name);
+      EXPECT_EQ(std::tie(b.service_id, b.service_type, b.name, b.provider),
+                std::tie(a.service_id, a.service_type, a.name, a.provider));
+      EXPECT_EQ(std::tie(b.pmt_pid, b.video_pid, b.audio_pid, b.pcr_pid), std::tie(a.pmt_pid, a.video_pid, a.audio_pid, a.pcr_pid));
+    }
+    ASSERT_EQ(psi.transports.size(), v5.transports.size());
+    for (size_t i = 0; i < v5.transports.size(); ++i) {
+      const ParsedTransport &a = v5.transports[i], &b = psi.transports[i];
+      EXPECT_EQ(std::tie(b.transport_stream_id, b.original_network_id, b.has_delivery, b.frequency_khz, b.orbit, b.east),
+                std::tie(a.transport_stream_id, a.original_network_id, a.has_delivery, a.frequency_khz, a.orbit, a.east)) << i;
+      EXPECT_EQ(std::tie(b.polarisation, b.rolloff, b.modulation_system, b.modulation_type, b.fec, b.symbol_rate),
+                std::tie(a.polarisation, a.rolloff, a.modulation_system, a.modulation_type, a.fec, a.symbol_rate)) << i;
+    }
+  }
 }

@@ -1,7 +1,8 @@
 #include "emulator/app/cli/options.h"
 
 #include "emulator/app/outputs/channel_export.h"
-#include "emulator/app/attach_command.h"
+#include "emulator/tuner/fault_plan.h"
+#include "emulator/v5/fault_rules.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -366,6 +367,43 @@ std::vector<OptionDoc> docsOf(const Rules& rules) {
 
 namespace {
 
+// attach: its options, then "--" and the program with its arguments, which are the program's.
+void parseAttach(const std::vector<std::string>& args, AttachOptions& o) {
+  size_t i = 1;
+  for (; i < args.size() && args[i] != "--"; ++i) {
+    const std::string& name = args[i];
+    if (name != "--scenario" && name != "--satellite" && name != "--root" && name != "--fault")
+      throw UsageError("unknown option " + name + " for 'attach'; known: --scenario --satellite --root --fault, "
+                       "then -- PROGRAM [ARGS]");
+    if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
+    const std::string& v = args[++i];
+    if (name == "--scenario") o.box.scenario = v;
+    if (name == "--root") o.box.root = v;
+    if (name == "--satellite") o.satellite = static_cast<int>(toInteger("--satellite", v, -1800, 1800));
+    if (name == "--fault") {
+      std::string why;
+      emu::FaultPlan scratch;
+      if (!v5::addFaultRule(scratch, v, &why)) throw UsageError("option --fault: " + why);
+      o.faults.push_back(v);
+    }
+  }
+  if (i + 1 >= args.size()) throw UsageError("attach needs a program: attach [options] -- PROGRAM [ARGS]");
+  o.program.assign(args.begin() + long(i) + 1, args.end());
+}
+
+std::vector<OptionDoc> attachDocs() {
+  return {{"--scenario", "FILE", "the box's scenario (default: scenarios/builtin.toml)", false},
+          {"--satellite", "ORBPOS", "the satellite the dish sees while no DiSEqC command picks another "
+                                    "(default: the scenario's first)", false},
+          {"--root", "DIR", "the box's root folder", false},
+          {"--fault", "RULE", "a fault-plan rule, repeatable; request:NAME also takes the v5 requests' names "
+                              "(request:FE_READ_STATUS@3x2=EIO, open:/dev/dvb/adapter0/frontend0=EBUSY)", false}};
+}
+
+}  // namespace
+
+namespace {
+
 // The commands' command lines, one row each: the name typed, the parse of its
 // options into Options, and its option table for help. main.cpp's table runs them.
 struct CommandLine {
@@ -385,6 +423,8 @@ const CommandLine kCommandLines[] = {
     {"satellites", Command::Satellites,
      [](const std::vector<std::string>& a, Options&) { parseWith("satellites", Rules(), a, 1); },
      [] { return std::vector<OptionDoc>(); }},
+    {"attach", Command::Attach, [](const std::vector<std::string>& a, Options& o) { parseAttach(a, o.attach); },
+     attachDocs},
 };
 
 // "run, band, scan or satellites"
@@ -496,7 +536,11 @@ Commands:
          with the LNB and polarisation each gets and whether scan takes it (a C-band
          satellite is refused by scan with status 2 before the scan; band and run take it)
 )";
-  u += attachUsage();
+  u += R"(  attach run an unmodified, dynamically linked DVB program (dvbv5-scan, dvbv5-zap, dvb-fe-tool,
+         w_scan, VDR...) with the box as /dev/dvb/adapter0 (frontend0, demux0, dvr0), DVB API v5:
+         attach [options] -- PROGRAM [ARGS]; its exit status is the program's
+)";
+  listOptions(u, Command::Attach, false);
   u += "\nOptions of every command (satellites takes none):\n";
   listOptions(u, Command::Run, true);
   u += R"(

@@ -14,7 +14,7 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Run, Band, Scan, Satellites };
+enum class Command { Help, Run, Band, Scan, Satellites, Attach };
 
 // What every command that starts the box shares.
 struct BoxOptions {
@@ -75,11 +75,20 @@ struct ScanOptions {
   double max_wall_time_s = 1800;       // and within this much wall time
 };
 
+// attach: a DVB program run with the box as its adapter (commands/attach.cpp).
+struct AttachOptions {
+  BoxOptions box;                     // scenario and root only
+  std::optional<int> satellite;       // none: the scenario's first
+  std::vector<std::string> faults;    // rules for the v5 library's fault plan
+  std::vector<std::string> program;   // the program and its arguments
+};
+
 struct Options {
   Command command = Command::Help;
   RunOptions run;
   BandOptions band;
   ScanOptions scan;
+  AttachOptions attach;
 };
 
 // One row of a command's option table: the parser and `help` both read it.

@@ -9,5 +9,7 @@ int runCommand(const RunOptions& o);
 int bandCommand(const BandOptions& o);
 int scanCommand(const ScanOptions& o);
 int satellitesCommand();
+// Runs o.program with the box as its DVB adapter 0; the program's exit status (128 + signal).
+int attachCommand(const AttachOptions& o);
 
 }  // namespace app

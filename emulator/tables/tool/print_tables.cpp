@@ -65,6 +65,13 @@ void print(dvb_v5_fe_parms* parms, const emu::tables::Section& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // libdvbv5 1.22 lays out its table headers with bitfields for little-endian hosts only: on a
+  // big-endian one it would print nonsense for our sound sections.
+  if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) {
+    std::fprintf(stderr, "scrutafasci-tables: libdvbv5 reads tables only on little-endian hosts; "
+                         "run it on one (the tables themselves are the same on every host)\n");
+    return 1;
+  }
   std::string path = emu::builtinScenarioPath();
   int a = 1;
   if (a + 1 < argc && std::strcmp(argv[a], "--scenario") == 0) {

@@ -259,3 +259,30 @@ TEST(Options, TunerAdapterDishAndPort) {
     EXPECT_NE(e.find(c.says), std::string::npos) << "got: '" << e << "' wanted: " << c.says;
   }
 }
+
+TEST(Options, AttachTakesItsOptionsThenTheProgramAfterTwoDashes) {
+  app::Options o = parseOptions({"attach", "--satellite", "130", "--fault", "request:FE_READ_STATUS@2=EIO", "--fault",
+                                 "open:/dev/dvb/adapter0/demux0=EACCES", "--", "dvbv5-scan", "--satellite", "x"});
+  EXPECT_EQ(o.command, app::Command::Attach);
+  ASSERT_TRUE(o.attach.satellite);
+  EXPECT_EQ(*o.attach.satellite, 130);
+  EXPECT_EQ(o.attach.faults.size(), 2u);
+  EXPECT_EQ(o.attach.program, (std::vector<std::string>{"dvbv5-scan", "--satellite", "x"}))
+      << "what follows -- is the program's";
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"attach"}, "needs a program"},
+      {{"attach", "--"}, "needs a program"},
+      {{"attach", "--scenario", "s.toml"}, "needs a program"},
+      {{"attach", "--speed", "1", "--", "true"}, "unknown option --speed"},
+      {{"attach", "--fault", "request:FE_NO_SUCH", "--", "true"}, "unknown request"},
+      {{"attach", "--satellite", "2000", "--", "true"}, "from -1800 to 1800"},
+      {{"attach", "--root"}, "--root needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::string error = errorOf(c.args);
+    EXPECT_NE(error.find(c.says), std::string::npos) << "'" << error << "' should say " << c.says;
+  }
+}

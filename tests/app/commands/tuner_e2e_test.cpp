@@ -20,6 +20,11 @@ namespace {
 // under the sanitizers by tests/bridge.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SKIP_IF_SANITIZED() GTEST_SKIP() << "the v5 face cannot be preloaded ahead of a sanitizer's runtime"
+#elif defined(SCRUTA_CROSS_BUILD)
+// Under qemu-user the composition is two emulated processes tuning at wall-clock tempo:
+// minutes a scan, and the preload crosses an x86 shell. The bridge's translation tables
+// still run there (tests/bridge).
+#define SKIP_IF_SANITIZED() GTEST_SKIP() << "the --tuner composition runs on the build machine's processor only"
 #else
 #define SKIP_IF_SANITIZED() (void)0
 #endif

@@ -1,6 +1,5 @@
-#include "emulator/app/attach_command.h"
-
 #include <elf.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,19 +12,14 @@
 
 #include "emulator/app/box/box_setup.h"
 #include "emulator/app/commands/commands.h"
-#include "emulator/app/cli/options.h"
-#include "emulator/tuner/fault_plan.h"
-#include "emulator/v5/fault_rules.h"
+#include "emulator/app/messages.h"
 
 namespace app {
 
 namespace {
 
-int usage(const std::string& line) {
-  std::fprintf(stderr, "scrutafasci-emu attach: %s\n", line.c_str());
-  return kExitUsage;
-}
-
+// attach: runs an unmodified DVB program with the box as its adapter 0: the v5 library
+// (emulator/v5/) preloaded, configured through the environment.
 // The file execvp would run, or empty.
 std::string findProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
@@ -68,70 +62,42 @@ std::string libraryPath() {
   return (self.parent_path() / "libscrutafasci-v5.so").string();
 }
 
-}  // namespace
+volatile sig_atomic_t g_child = 0;
 
-std::string attachUsage() {
-  return "  attach run an unmodified DVB program (dvbv5-scan, dvbv5-zap, dvb-fe-tool, w_scan, VDR...) with\n"
-         "         the box as /dev/dvb/adapter0 (frontend0, demux0, dvr0), DVB API v5:\n"
-         "         attach [--scenario FILE] [--satellite ORBPOS] [--root DIR] [--fault RULE]... -- PROGRAM [ARGS]\n"
-         "         --satellite: the satellite the dish sees while no DiSEqC command picks another\n"
-         "         (default the scenario's first); faults also take request:NAME with a v5 request's\n"
-         "         name (request:FE_READ_STATUS@3x2=EIO); exit status: the program's\n";
+// A stop for attach is a stop for the program it runs.
+void passOn(int sig) {
+  if (g_child > 0) kill(g_child, sig);
 }
 
-int attachCommand(const std::vector<std::string>& args) {
-  BoxOptions box;
-  std::string satellite, root;
-  std::vector<std::string> faults;
-  size_t i = 0;
-  for (; i < args.size() && args[i] != "--"; ++i) {
-    const std::string& a = args[i];
-    if (a != "--scenario" && a != "--satellite" && a != "--root" && a != "--fault")
-      return usage("unknown option " + a + "; known: --scenario --satellite --root --fault, then -- PROGRAM");
-    if (i + 1 >= args.size()) return usage("option " + a + " needs a value");
-    const std::string& v = args[++i];
-    if (a == "--scenario") box.scenario = v;
-    if (a == "--satellite") satellite = v;
-    if (a == "--root") root = v;
-    if (a == "--fault") {
-      std::string why;
-      emu::FaultPlan scratch;
-      if (!v5::addFaultRule(scratch, v, &why)) return usage("option --fault: " + why);
-      faults.push_back(v);
-    }
-  }
-  if (i + 1 >= args.size()) return usage("no program to run: attach [options] -- PROGRAM [ARGS]");
-  std::vector<std::string> program(args.begin() + long(i) + 1, args.end());
+}  // namespace
+
+int attachCommand(const AttachOptions& o) {
+  const std::vector<std::string>& program = o.program;
+  std::string satellite = o.satellite ? std::to_string(*o.satellite) : std::string();
   std::string file = findProgram(program[0]);
-  if (file.empty()) return usage(program[0] + ": no such program");
-  if (!dynamicallyLinked(file)) return usage(file + " is statically linked: the adapter cannot be attached to it");
+  if (file.empty()) return fail(kExitUsage, "attach: %s: no such program", program[0].c_str());
+  if (!dynamicallyLinked(file))
+    return fail(kExitUsage, "attach: %s is statically linked: the adapter cannot be attached to it", file.c_str());
 
   std::string scenario_path;
   emu::Scenario scenario;
   try {
-    scenario = readScenario(box, &scenario_path);
+    scenario = readScenario(o.box, &scenario_path);
   } catch (const SetupError& e) {
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", e.what());
-    return e.status;
+    return fail(static_cast<ExitStatus>(e.status), "%s", e.what());
   }
-  if (!satellite.empty()) {
-    char* end = nullptr;
-    long p = std::strtol(satellite.c_str(), &end, 10);
-    if (!end || *end || !scenario.satelliteAt(int(p)))
-      return usage("--satellite " + satellite + ": the scenario has no satellite at that orbital position");
-  }
+  if (o.satellite && !scenario.satelliteAt(*o.satellite))
+    return fail(kExitUsage, "attach: --satellite %d: the scenario has no satellite there", *o.satellite);
   std::string library = libraryPath();
   if (access(library.c_str(), R_OK) != 0) {
-    std::fprintf(stderr, "scrutafasci-emu attach: the v5 library %s is missing\n", library.c_str());
-    return kExitFailure;
+    return fail(kExitFailure, "attach: the v5 library %s is missing", library.c_str());
   }
   char tree[] = "/tmp/scrutafasci-attach-XXXXXX";
   if (!mkdtemp(tree)) {
-    std::fprintf(stderr, "scrutafasci-emu attach: cannot make a folder in /tmp: %s\n", std::strerror(errno));
-    return kExitFailure;
+    return fail(kExitFailure, "attach: cannot make a folder in /tmp: %s", std::strerror(errno));
   }
   std::string rules;
-  for (const auto& f : faults) rules += f + "\n";
+  for (const auto& f : o.faults) rules += f + "\n";
   std::string preload = library;
   if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
 
@@ -139,7 +105,7 @@ int attachCommand(const std::vector<std::string>& args) {
   if (child == 0) {
     setenv("SCRUTAFASCI_V5_SCENARIO", std::filesystem::absolute(scenario_path).c_str(), 1);
     if (!satellite.empty()) setenv("SCRUTAFASCI_V5_SATELLITE", satellite.c_str(), 1);
-    if (!root.empty()) setenv("SCRUTAFASCI_V5_ROOT", root.c_str(), 1);
+    if (!o.box.root.empty()) setenv("SCRUTAFASCI_V5_ROOT", o.box.root.c_str(), 1);
     if (!rules.empty()) setenv("SCRUTAFASCI_V5_FAULTS", rules.c_str(), 1);
     setenv("SCRUTAFASCI_V5_DEVTREE", tree, 1);
     setenv("LD_PRELOAD", preload.c_str(), 1);
@@ -153,11 +119,15 @@ int attachCommand(const std::vector<std::string>& args) {
   int status = 0;
   int result = kExitFailure;
   if (child > 0) {
+    g_child = child;
+    struct sigaction action {};
+    action.sa_handler = passOn;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     result = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kExitFailure;
   } else {
-    std::fprintf(stderr, "scrutafasci-emu attach: fork: %s\n", std::strerror(errno));
+    say("attach: fork: %s", std::strerror(errno));
   }
   std::error_code ec;
   std::filesystem::remove_all(tree, ec);
