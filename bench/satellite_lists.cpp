@@ -24,29 +24,11 @@
 #include <emulator/scenario/dtv_scan_tables.h>
 #include <emulator/scenario/error.h>
 
+#include "bench/child_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-int runChild(const std::vector<std::string>& args, const std::string& logPath) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* log = std::fopen(logPath.c_str(), "w");
-    if (log) {
-      dup2(fileno(log), 1);
-      dup2(fileno(log), 2);
-    }
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
 
 std::string lastLine(const std::string& path) {
   std::ifstream f(path);
@@ -134,9 +116,9 @@ int main(int argc, char** argv) {
       fs::remove(report);
       fs::remove_all(root);
       auto s0 = std::chrono::steady_clock::now();
-      int status = runChild({emu, "scan", "--quiet", "--root", root, "--satellite-list", name, "--pol", pol,
+      int status = bench::runChild({emu, "scan", "--quiet", "--root", root, "--satellite-list", name, "--pol", pol,
                              "--report", report},
-                            log);
+                            log).status;
       double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
       g.wallS += wall;
       std::string outcome;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,37 +35,8 @@ struct Row {
   int handedOver = 0, services = 0, inRange = 0, lockable = 0, found = 0, falseHandOvers = 0;
 };
 
-struct Child {
-  int status = -1;
-  double wallS = 0;
-  long maxRssKib = 0;
-};
-
-Child runChild(const std::vector<std::string>& args, const std::string& logPath) {
-  Child c;
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* log = std::fopen(logPath.c_str(), "w");
-    if (log) {
-      dup2(fileno(log), 1);
-      dup2(fileno(log), 2);
-    }
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int st = 0;
-  rusage ru{};
-  wait4(pid, &st, 0, &ru);
-  c.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  c.maxRssKib = ru.ru_maxrss;
-  return c;
-}
+using bench::Child;
+using bench::runChild;
 
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -15,20 +16,29 @@ const int freqMassimaValida = 12750;
 
 const char* letteraPolarita(int polarita) { return polarita ? "V" : "H"; }
 
-// Reads the next line, however long, into riga without its line feed; false at
-// the end. A line longer than any buffer must come back whole when it is copied.
-bool leggeRiga(FILE* f, std::string& riga) {
+enum EsitoLettura { RIGA, FINE, GUASTO };
+
+// Reads the next line, however long, into riga without its line feed. A line
+// longer than any buffer must come back whole when it is copied. getline says -1
+// at the end and on a failure alike: a read error, or a line too long for the
+// memory, must not pass for the end of the file.
+EsitoLettura leggeRiga(FILE* f, std::string& riga) {
   char* testo = nullptr;
   size_t spazio = 0;
   const ssize_t letti = getline(&testo, &spazio, f);
   if (letti < 0) {
     free(testo);
-    return false;
+    return feof(f) && !ferror(f) ? FINE : GUASTO;
   }
-  riga.assign(testo, size_t(letti));
+  try {
+    riga.assign(testo, size_t(letti));
+  } catch (const std::bad_alloc&) {
+    free(testo);
+    return GUASTO;
+  }
   free(testo);
   if (!riga.empty() && riga.back() == '\n') riga.pop_back();
-  return true;
+  return RIGA;
 }
 
 bool eIntestazione(const std::string& riga) { return !riga.empty() && riga[0] == '#'; }
@@ -59,9 +69,9 @@ int routineDiServizio::leggeFileFreqToSkip(char* percorso, int polarita, int pos
   }
   std::string riga;
   bool trovata = false;
-  while (!trovata && leggeRiga(f, riga))
+  while (!trovata && leggeRiga(f, riga) == RIGA)
     trovata = eIntestazione(riga) && numeroIntestazione(riga) == posizioneOrbitale;
-  while (trovata && *numFreq < maxFreq && leggeRiga(f, riga)) {
+  while (trovata && *numFreq < maxFreq && leggeRiga(f, riga) == RIGA) {
     if (eIntestazione(riga)) break;
     if (ultimoCarattere(riga) != voluta) continue;
     int valore = atoi(riga.c_str());
@@ -91,7 +101,8 @@ int routineDiServizio::scriveFileFreqToSkip(char* percorso, int polarita, int po
   if (ingresso) {
     std::string riga;
     bool nellaSezione = false;
-    while (leggeRiga(ingresso, riga)) {
+    EsitoLettura esito;
+    while ((esito = leggeRiga(ingresso, riga)) == RIGA) {
       if (eIntestazione(riga)) {
         copiaRiga(uscita, riga);
         nellaSezione = numeroIntestazione(riga) == posizioneOrbitale;
@@ -104,6 +115,13 @@ int routineDiServizio::scriveFileFreqToSkip(char* percorso, int polarita, int po
       }
     }
     fclose(ingresso);
+    if (esito == GUASTO) {
+      // A copy cut short would replace the whole file: keep the old one.
+      fclose(uscita);
+      remove(temporaneo.c_str());
+      eDebug("Impossibile riscrivere il file delle frequenze da saltare!");
+      return 0;
+    }
   }
   if (!scritto) {
     fprintf(uscita, "%s%d\n", "#", posizioneOrbitale);

@@ -35,13 +35,8 @@ void eScrutafasci::avviaScansione() {
       return;
     }
   }
-  // The deductive searches walk 1 MHz at a time whatever the field says; the
-  // others would stay on one frequency for ever.
-  if ((tipo == RICERCA_STANDARD || tipo == RICERCA_EURISTICA) && valStepFrequenza->getNumber() <= 0) {
-    avviso("Impossibile effettuare la ricerca con un passo di frequenza nullo: specificare un passo "
-           "di almeno 1 MHz!");
-    return;
-  }
+  // Any frequency step is launched: with 0 the standard search keeps measuring one
+  // frequency until it is stopped, as when a dish is being aligned.
 
   scriveFileConf();
   int parametri[10] = {freqStart->getNumber(),

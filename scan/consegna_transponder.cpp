@@ -25,8 +25,8 @@ int scan4transp::sintonizzaTransponder(int frequenzaKHz) {
     scanAPI->setNetworkSearch(0);
     scanAPI->setOnlyFree(0);
     scanAPI->setSkipOtherOrbitalPositions(1);
-    // Marked before the start: the host's end-of-scan notice may arrive at once.
-    scanTransponderInCorso = 1;
+    // scanTransponderInCorso is the caller's to set: the host scans only once this
+    // worker has ended, so its end notice cannot come before.
     scanAPI->start();
     sched_yield();
     return 1;

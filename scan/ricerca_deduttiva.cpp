@@ -296,9 +296,9 @@ int scan4transp::applicaRicercaDeduttiva() {
   if (saltato) {
     freqCorrente = F;
     srCorrente = srSalvato;
+    // A second request made before the question showed was answered by it.
     domandaFrequenzaDaSaltare(*this, C);
-    flagRicerca &= ~FLAG_RICERCA_SR;
-    return 0;
+    return lasciaCandidato(*this, 0);
   }
 
   // The best frequency of the plateau at the best rate of the sweep, then a last wait for lock.

@@ -24,10 +24,9 @@ void chiudeFrontend(scan4transp& scan) {
 }  // namespace
 
 int scan4transp::passoRicercaEuristica() {
+  // No status wait: the lock is read once, after the screen and the monitor were
+  // brought up to date, as the demodulator stands then.
   sintonizza(0);
-  // The lock and the step adaptation read the frontend's settled status: right
-  // after a tuning it has none yet and would never show a lock.
-  attendeStatus(0);
   aggiornaInformazioniSchermo();
   monitorFE->update();
   if (leggeStatusFe()) {

@@ -79,11 +79,12 @@ void scan4transp::loopScansione() {
     // A stop asked for during the step hands nothing over.
     if (!trovata || !inScansione) continue;
     impostaStatus("Sintonia canali in corso......");
-    // Read while the frontend still sits on the transponder: the host tunes it next.
-    const int snr = frontend->SNR();
     if (sintonizzaTransponder(trovata * 1000)) {
-      disegnaSpettroTransponderTrovato(trovata, snr);
+      // The host tunes only once this worker has ended: the frontend still sits on
+      // the transponder, and a refused one costs no reading.
+      disegnaSpettroTransponderTrovato(trovata, frontend->SNR());
       inScansione = 0;
+      scanTransponderInCorso = 1;
     }
   }
   if (oltreLaFine) fermaScanFreq();
@@ -111,9 +112,10 @@ int scan4transp::eventHandler(const eWidgetEvent& event) {
       // that message answers this request, as it would a moment later.
       if (fineInCorso && !fineAnnunciata && !finestraChiusa) return 1;
       // A worker still running here is on its way out (it handed over, was
-      // answered "stop" or is ending the range): wait for it rather than cut it
-      // off in the middle of a file write.
-      if (thread_running()) kill(false);
+      // answered "stop" or is ending the range). Stopping it ends any modal run
+      // it is in; the host's thread still waits for its end, so a file write of
+      // its last step is finished, not cut off.
+      if (thread_running()) kill(true);
       return eWindow::eventHandler(event);
     default:
       return eWindow::eventHandler(event);

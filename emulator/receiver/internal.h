@@ -1,6 +1,7 @@
 // The receiver's state shared by its files: the lists built from the box's scenario, where
 // it is tuned, the mode, and the records of hand-overs and reports.
 #pragma once
+#include <cstdint>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -21,6 +22,12 @@ struct TuneRequest;
 }
 
 namespace emu::rx {
+
+// A satellite's DVB namespace: its orbital position in the upper 16 bits, a west position
+// as its two's complement (shifting the negative int itself is undefined).
+inline int dvbNamespaceOf(int orbital_position) {
+  return static_cast<int>(static_cast<uint32_t>(orbital_position) << 16);
+}
 
 
 // A service reference's identity: DVB namespace, transport stream, original network, service id.

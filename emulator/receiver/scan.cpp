@@ -377,7 +377,7 @@ void ScanController::airDone(uint64_t run, bool locked, const bridge::AirTables&
       h.carrier_listed = listed && listed->listed;
       if (listed) h.carrier_khz = listed->frequency_khz;
       for (const bridge::AirService& a : t.services) {
-        eServiceReferenceDVB ref(j.orbital_position << 16, t.transport_stream_id, t.original_network_id, a.service_id,
+        eServiceReferenceDVB ref(dvbNamespaceOf(j.orbital_position), t.transport_stream_id, t.original_network_id, a.service_id,
                                  a.service_type);
         auto it = s.by_key.find(keyOf(ref));
         ServiceEntry* e = nullptr;

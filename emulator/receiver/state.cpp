@@ -14,7 +14,7 @@ State& state() {
 }
 
 eServiceReferenceDVB referenceOf(const Satellite& sat, const Carrier& c, const Service& v) {
-  return eServiceReferenceDVB(sat.orbital_position << 16, c.transport_stream_id, c.original_network_id,
+  return eServiceReferenceDVB(dvbNamespaceOf(sat.orbital_position), c.transport_stream_id, c.original_network_id,
                               v.service_id, v.service_type);
 }
 

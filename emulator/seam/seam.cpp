@@ -129,6 +129,48 @@ FILE* fresh(FILE* f) {
   return f;
 }
 
+// A stream that reads the real file and fails part-way, for the read rule of the
+// fault plan: the first `left` bytes come through, then every read fails with err.
+struct FailingReader {
+  FILE* real;
+  uint64_t left;
+  int err;
+};
+
+ssize_t failingRead(void* cookie, char* buf, size_t size) {
+  auto* r = static_cast<FailingReader*>(cookie);
+  if (r->left == 0) {
+    errno = r->err;
+    return -1;
+  }
+  size_t n = size < r->left ? size : static_cast<size_t>(r->left);
+  size_t got = fread(buf, 1, n, r->real);
+  r->left -= got;
+  if (got == 0 && ferror(r->real)) return -1;
+  return static_cast<ssize_t>(got);
+}
+
+int failingClose(void* cookie) {
+  auto* r = static_cast<FailingReader*>(cookie);
+  int e = fclose(r->real);
+  delete r;
+  return e;
+}
+
+// Wraps a stream opened for reading when the fault plan makes reads of its path fail.
+FILE* withReadFault(const Route& r, const char* mode, FILE* f) {
+  uint64_t bytes = 0;
+  int err = 0;
+  if (!f || writes(mode) || !emu::box().faults().readFault(r.box_path, &bytes, &err)) return f;
+  cookie_io_functions_t io{};
+  io.read = failingRead;
+  io.close = failingClose;
+  auto* cookie = new FailingReader{f, bytes, err};
+  FILE* wrapped = fopencookie(cookie, mode, io);
+  if (!wrapped) failingClose(cookie);
+  return wrapped;
+}
+
 template <class Real>
 int openVia(Real real, const char* path, int flags, mode_t mode) {
   Route r = route(path);
@@ -254,7 +296,7 @@ FILE* fopen(const char* path, const char* mode) {
       emu::box().faults().noteRefusedWrite(r.box_path, e);
       errno = e;
     }
-    return fresh(f);
+    return withReadFault(r, mode, fresh(f));
   }
   return fresh(real_fopen(path, mode));
 }
@@ -274,7 +316,7 @@ FILE* fopen64(const char* path, const char* mode) {
       emu::box().faults().noteRefusedWrite(r.box_path, e);
       errno = e;
     }
-    return fresh(f);
+    return withReadFault(r, mode, fresh(f));
   }
   return fresh(real_fopen64(path, mode));
 }

@@ -62,6 +62,9 @@ public:
   static int deliverKey(eWidget* w, int key);
   static void texts(eWidget* w, std::vector<std::string>& out);
   static unsigned repaints(const eWidget* w);
+  // The box time of one repaint of w, charged to the calling thread unless it is
+  // the GUI thread: paint_widget_us plus paint_glyph_us per character of its text.
+  static void chargePaint(const eWidget* w);
   // A list's entries in view and the current one's row; a number field's fields as shown.
   static std::vector<std::string> listRows(const eListBoxBase* lb, int* currentRow);
   static std::vector<std::string> numberFields(const eNumber* n);

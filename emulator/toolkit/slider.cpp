@@ -9,7 +9,10 @@ eSlider::eSlider(eWidget* aparent, const eWidget* adescr, int amin, int amax)
 void eSlider::setMin(int m) {
   {
     tk::Guard g(tk::lock());
-    if (minimum == m) return;
+    if (minimum == m) {
+      eToolkit::chargePaint(this);   // the box repaints on every call
+      return;
+    }
     minimum = m;
     if (maximum < minimum) maximum = minimum;
     value = std::max(minimum, std::min(maximum, value));
@@ -20,7 +23,10 @@ void eSlider::setMin(int m) {
 void eSlider::setMax(int m) {
   {
     tk::Guard g(tk::lock());
-    if (maximum == (m < minimum ? minimum : m)) return;
+    if (maximum == (m < minimum ? minimum : m)) {
+      eToolkit::chargePaint(this);   // the box repaints on every call
+      return;
+    }
     maximum = m < minimum ? minimum : m;
     value = std::max(minimum, std::min(maximum, value));
   }

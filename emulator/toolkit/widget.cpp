@@ -6,6 +6,7 @@
 #include <host/gui/gpainter.h>
 #include <host/gui/elabel.h>
 #include <host/gui/ewindow.h>
+#include <emulator/box/box.h>
 #include "emu.h"
 #include "emulator/graphics/font.h"
 #include "emulator/graphics/screen.h"
@@ -245,10 +246,16 @@ void eWidget::setText(const eString& t) {
 
 const eString& eWidget::getText() const { return text; }
 
+// setFont and the colour setters: the box's toolkit repaints on every call, the
+// same value or not, so the caller pays the box time of a repaint either way; only
+// the emulator's screen skips redrawing a value it already shows.
 void eWidget::setFont(const gFont& f) {
   {
     tk::Guard g(tk::lock());
-    if (font.family == f.family && font.pointSize == f.pointSize) return;
+    if (font.family == f.family && font.pointSize == f.pointSize) {
+      eToolkit::chargePaint(this);
+      return;
+    }
     font = f;
   }
   invalidate();
@@ -265,7 +272,10 @@ const gFont& eWidget::getFont() const {
 void eWidget::setForegroundColor(const gColor& c, bool inv) {
   {
     tk::Guard g(tk::lock());
-    if (hasForeground && foregroundColor.color == c.color) return;
+    if (hasForeground && foregroundColor.color == c.color) {
+      if (inv) eToolkit::chargePaint(this);
+      return;
+    }
     foregroundColor = c;
     hasForeground = true;
   }
@@ -275,7 +285,10 @@ void eWidget::setForegroundColor(const gColor& c, bool inv) {
 void eWidget::setBackgroundColor(const gColor& c, bool inv) {
   {
     tk::Guard g(tk::lock());
-    if (hasBackground && backgroundColor.color == c.color) return;
+    if (hasBackground && backgroundColor.color == c.color) {
+      if (inv) eToolkit::chargePaint(this);
+      return;
+    }
     backgroundColor = c;
     hasBackground = true;
   }
@@ -378,7 +391,35 @@ namespace emu {
 unsigned long screenChanges() { return screenChangeCount.load(std::memory_order_relaxed); }
 }  // namespace emu
 
+namespace {
+// Characters of a UTF-8 text: the glyphs a repaint renders.
+size_t glyphs(const eString& text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+}  // namespace
+
+// The box repaints at once, on the thread that changed the widget: a worker pays
+// for the widget and the glyphs of its text in box time, between its requests. The
+// GUI thread's painting (windows, keys, the host's notices) comes at moments the
+// wall clock picks; charged, it would make the same scan read differently from one
+// run to the next, so it is left free. No pacing here, where a lock may be held: the
+// worker's next device request paces.
+void eToolkit::chargePaint(const eWidget* w) {
+  if (emu::isGuiThread()) return;
+  size_t n;
+  {
+    tk::Guard g(tk::lock());
+    n = glyphs(w->text);
+  }
+  const emu::Knobs& k = emu::box().knobs();
+  emu::box().clock().advance(k.paint_widget_us + n * k.paint_glyph_us);
+}
+
 void eWidget::invalidate(eRect, int) {
+  eToolkit::chargePaint(this);
   repaints.fetch_add(1, std::memory_order_relaxed);
   screenChangeCount.fetch_add(1, std::memory_order_relaxed);
 }

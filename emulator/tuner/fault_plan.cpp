@@ -88,6 +88,14 @@ void FaultPlan::killAt(const std::string& path, uint64_t nth) {
   kills_[path] = {nth == 0 ? 1 : nth, 0};
 }
 
+void FaultPlan::failReadAfter(const std::string& path, uint64_t bytes, int err) {
+  std::lock_guard<std::mutex> l(mutex_);
+  if (err)
+    read_faults_[path] = {bytes, err};
+  else
+    read_faults_.erase(path);
+}
+
 void FaultPlan::dropLocks(uint64_t count) {
   std::lock_guard<std::mutex> l(mutex_);
   locks_to_drop_ = count;
@@ -100,6 +108,7 @@ void FaultPlan::clear() {
   request_rules_.clear();
   calls_.clear();
   kills_.clear();
+  read_faults_.clear();
   sec_error_ = 0;
   readonly_error_ = 0;
   refused_writes_.clear();
@@ -173,6 +182,20 @@ bool FaultPlan::add(const std::string& rule, std::string* error) {
     killAt(path, nth);
     return true;
   }
+  if (head.rfind("read:", 0) == 0) {
+    std::string path = head.substr(5);
+    uint64_t bytes = 0;
+    size_t at = path.find('@');
+    if (at != std::string::npos) {
+      if (!parseCount(path.substr(at + 1), &bytes)) return fail("bad byte count after @");
+      path.resize(at);
+    }
+    if (path.empty() || path[0] != '/') return fail("the path must be absolute");
+    err = EIO;
+    if (!value.empty() && !parseErrno(value, &err)) return fail("bad errno " + value);
+    failReadAfter(path, bytes, err);
+    return true;
+  }
   if (head == "readonly") {
     err = EROFS;
     if (!value.empty() && !parseErrno(value, &err)) return fail("bad errno " + value);
@@ -180,7 +203,8 @@ bool FaultPlan::add(const std::string& rule, std::string* error) {
     setReadOnlyPlugins(err);
     return true;
   }
-  return fail("expected open:PATH=ERRNO, request:NAME@NxK[=ERRNO], sec[=ERRNO], readonly[=ERRNO] or kill:PATH[@N]");
+  return fail("expected open:PATH=ERRNO, request:NAME@NxK[=ERRNO], sec[=ERRNO], readonly[=ERRNO], kill:PATH[@N] "
+              "or read:PATH[@N][=ERRNO]");
 }
 
 int FaultPlan::openError(const std::string& box_path) const {
@@ -206,6 +230,15 @@ bool FaultPlan::killsAt(const std::string& box_path) {
   std::lock_guard<std::mutex> l(mutex_);
   auto it = kills_.find(box_path);
   return it != kills_.end() && ++it->second.second == it->second.first;
+}
+
+bool FaultPlan::readFault(const std::string& box_path, uint64_t* bytes, int* err) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  auto it = read_faults_.find(box_path);
+  if (it == read_faults_.end()) return false;
+  *bytes = it->second.first;
+  *err = it->second.second;
+  return true;
 }
 
 uint64_t FaultPlan::calls(unsigned long request) const {

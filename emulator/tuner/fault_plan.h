@@ -23,6 +23,9 @@ public:
   // The box dies (SIGKILL, as at a power cut) at the nth write access to this box path:
   // an open for writing, a rename from or onto it, a removal. For the kill tests.
   void killAt(const std::string& path, uint64_t nth);
+  // Every stream opened for reading on this box path with fopen delivers its first
+  // `bytes` bytes, then its reads fail with err, as a disk that gives up part-way.
+  void failReadAfter(const std::string& path, uint64_t bytes, int err = 5 /*EIO*/);
   // The next count status reads through the frontend device that carry a lock show it
   // lost: SYNC and LOCK cleared, the other bits kept, as a demodulator that drops a fresh
   // lock. A carrier then locks only at a later try (count 0 turns it off).
@@ -33,6 +36,7 @@ public:
   //   open:/dev/dvb/card0/sec0=ENOENT   request:FE_READ_STATUS@3x2[=EIO]
   //   sec[=EIO]                         readonly[=EROFS|EACCES]
   //   kill:/var/tuxbox/plugins/scrutafasci.sr1[@2]
+  //   read:/var/tuxbox/plugins/scrutafasci.skip[@N][=EIO]
   // Returns false with a message in *error for a rule it does not understand.
   bool add(const std::string& rule, std::string* error);
 
@@ -42,6 +46,8 @@ public:
   int readOnlyPlugins() const;
   // Counts a write access to a box path; true when the box must die now.
   bool killsAt(const std::string& box_path);
+  // A read failure set for a box path: the bytes delivered first and the errno.
+  bool readFault(const std::string& box_path, uint64_t* bytes, int* err) const;
   // Calls of a request since the last clear(), failed or not.
   uint64_t calls(unsigned long request) const;
   // The status word a FE_READ_STATUS on the device returns for the tuner's status.
@@ -59,6 +65,7 @@ private:
   std::vector<RequestRule> request_rules_;
   std::map<unsigned long, uint64_t> calls_;
   std::map<std::string, std::pair<uint64_t, uint64_t>> kills_;   // path -> (nth, seen)
+  std::map<std::string, std::pair<uint64_t, int>> read_faults_;  // path -> (bytes, errno)
   int sec_error_ = 0;
   int readonly_error_ = 0;
   uint64_t locks_to_drop_ = 0;

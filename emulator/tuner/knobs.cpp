@@ -69,6 +69,12 @@ const std::vector<KnobEntry>& knobRegistry() {
       {"other_request_us", &K::other_request_us, "model: anything else that reaches the driver"},
       {"host_scan_us", &K::host_scan_us, "SI repetition rates: a host service scan of one transponder"},
       {"host_scan_per_service_us", &K::host_scan_per_service_us, "SI repetition rates: per service"},
+      {"paint_widget_us", &K::paint_widget_us,
+       "model: a repaint a worker's call asks for (not the GUI thread's): clip, fill and frame of a few thousand "
+       "pixels in the 8-bit framebuffer by an embedded CPU of 50-100 MHz"},
+      {"paint_glyph_us", &K::paint_glyph_us,
+       "model: per character of the repainted widget's text: a 20-pixel glyph, ~250 pixels blended from the "
+       "glyph cache at ~200 cycles a pixel"},
   };
   return knobs;
 }

@@ -122,6 +122,15 @@ struct Knobs {
   uint64_t other_request_us = 1000;    // anything else that reaches the driver (model)
   uint64_t host_scan_us = 2000000;     // a host service scan of one transponder: 2 s
   uint64_t host_scan_per_service_us = 50000;  //   + 50 ms per service (SI repetition rates)
+
+  // --- virtual time of the host's screen ------------------------------------------
+  // The box repaints a widget at once on its own processor (an embedded CPU of 50 to
+  // 100 MHz) into an 8-bit framebuffer, on the thread that changed it: a worker pays
+  // for its labels between a tuning and its next reading. The host's eFrontend
+  // readings cost read_us each, the same I2C transfers as the device's requests.
+  uint64_t paint_widget_us = 1000;     // a repaint: clip, fill and frame of a few thousand pixels (model)
+  uint64_t paint_glyph_us = 800;       // + per character shown: a 20-pixel glyph, ~250 pixels blended
+                                       //   from the glyph cache at ~200 cycles a pixel (model)
 };
 
 // --- the registry: every knob by name, with its source ------------------------

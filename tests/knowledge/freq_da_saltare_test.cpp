@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 #include "cartella_temporanea.h"
+#include "emulator/box/box.h"
+#include "support/temp_root.h"
 
 namespace {
 
@@ -245,5 +247,31 @@ TEST(RiscritturaSkip, ReadingAtMost100AndRewritingKeepsOnlyThose) {
   r.scriveFileFreqToSkip(&p[0], 1, 130, n, freq);
   EXPECT_EQ(d.read("scrutafasci.skip"), "#130\n" + voci(11000, 100, "V") + "11000 H\n");
 }
+
+class LetturaInterrotta : public ::testing::TestWithParam<size_t> {};
+
+// A read of the old file that fails part-way: a copy cut short would replace the whole
+// file and lose its tail, so the old file stays whole and no temporary is left.
+TEST_P(LetturaInterrotta, KeepsTheOldFileWhole) {
+  testsupport::TempRoot root;
+  const std::string vecchio = "#130\n11778 V\n11800 H\n#192\n12000 V\n12100 H\n";
+  { std::ofstream(root.plugins("scrutafasci.skip"), std::ios::binary) << vecchio; }
+  char percorso[] = "/var/tuxbox/plugins/scrutafasci.skip";
+  emu::box().faults().clear();
+  emu::box().faults().failReadAfter(percorso, GetParam());
+  int v[] = {11900};
+  EXPECT_EQ(routineDiServizio().scriveFileFreqToSkip(percorso, 0, 130, 1, v), 0);
+  emu::box().faults().clear();
+  CartellaTemporanea letto;
+  letto.dir = root.plugins();
+  EXPECT_EQ(letto.read("scrutafasci.skip"), vecchio);
+  EXPECT_FALSE(letto.exists("scrutafasci.skip1"));
+  letto.dir.clear();   // the root removes itself
+  // Read whole, the same rewrite goes through.
+  EXPECT_EQ(routineDiServizio().scriveFileFreqToSkip(percorso, 0, 130, 1, v), 1);
+}
+
+// Before the first byte, inside the section rewritten, after it, at the last byte.
+INSTANTIATE_TEST_SUITE_P(Dopo, LetturaInterrotta, ::testing::Values(0, 8, 26, 41));
 
 }  // namespace

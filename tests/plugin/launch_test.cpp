@@ -30,9 +30,6 @@ const char* const kNoKnownRates =
 const char* const kNoRange =
     "Impossibile effettuare la ricerca Euristica o 'by AGC' se non si specifica un range valido "
     "per il SymbolRate!";
-const char* const kZeroStep =
-    "Impossibile effettuare la ricerca con un passo di frequenza nullo: specificare un passo di "
-    "almeno 1 MHz!";
 
 struct LaunchCase {
   const char* name;
@@ -64,9 +61,9 @@ TEST_F(PluginTest, LaunchChecksTheSearchType) {
       {"standard, start above end", {"down", "1", "3", "0", "0", "0"}, std::nullopt, nullptr, 0,
        reversed},
       {"standard with the initial values", {}, std::nullopt, nullptr, 0, kInitialNumbers},
-      // A step of 0 would probe one frequency for ever.
+      // Launched whatever the numbers: a step of 0 measures one frequency until stopped.
       {"standard with a frequency step of 0", {"down", "down", "down", "0", "0", "0", "0", "0"},
-       std::nullopt, kZeroStep, 0, zeroStep},
+       std::nullopt, nullptr, 0, zeroStep},
   };
   for (const LaunchCase& c : cases) {
     SCOPED_TRACE(c.name);

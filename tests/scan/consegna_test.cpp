@@ -27,7 +27,7 @@ TEST_P(LimitiBanda, AcceptsOnly10700To12750MHz) {
     EXPECT_EQ(consegne[0].frequency_khz, uint32_t(GetParam().khz));
     EXPECT_EQ(consegne[0].symbol_rate, 27500000u);
     EXPECT_EQ(consegne[0].orbital_position, 192);
-    EXPECT_EQ(w.scanTransponderInCorso, 1);
+    EXPECT_EQ(w.scanTransponderInCorso, 0);   // the step that handed over marks it
     EXPECT_NE(w.fileLog.load(), nullptr);
   } else {
     EXPECT_TRUE(consegne.empty());

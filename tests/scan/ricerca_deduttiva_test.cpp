@@ -430,6 +430,53 @@ INSTANTIATE_TEST_SUITE_P(Casi, RichiestaPendente,
                                            CasoRichiesta{"bySR", RICERCA_BY_SR, {27500, 22000}}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// A second close request made after the sweep took the first, before the skip question
+// showed, is answered by that question: the next carrier is swept, not skipped and asked
+// about again.
+TEST_F(ScanTest, TheSkipQuestionIsAskedOnceForOneCarrier) {
+  // A feed whose rate the range never reaches, then a carrier 63 MHz higher.
+  carica(banda()
+             .carrier(11060, Polarisation::Horizontal, 6000, 3, 8)
+             .carrier(11123, Polarisation::Horizontal, 22000, 3, 12));
+  scan4transp& w = preparata(deduttiva(RICERCA_BY_AGC, 20000, 23000));
+  std::atomic<bool> fine{false};
+  std::atomic<int> domande{0};
+  std::atomic<bool> seconda{false};
+  std::thread persona([&] {
+    // What exit does during the sweep, twice: the second time once the sweep has taken
+    // the first request and before the question is answered.
+    if (!emu::waitUntil([&] { return (w.flagRicerca & FLAG_RICERCA_SR) != 0; })) return;
+    w.richiestaInterruzione = 1;
+    if (!emu::waitUntil([&] { return w.richiestaInterruzione == 0; })) return;
+    w.richiestaInterruzione = 1;
+    seconda = true;
+    while (!fine) {
+      emu::MessageBoxInfo m = emu::currentMessageBox();
+      if (m.open && m.caption == "Frequenze da saltare") {
+        ++domande;
+        premi("red");
+        emu::waitUntil([] { return !emu::currentMessageBox().open; }, 5000);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<int> saltate;   // candidates whose sweep ended with the question
+  for (int F = 11040; F < 11150; ++F) {
+    w.freqCorrente = F;
+    const int prima = domande;
+    w.applicaRicercaDeduttiva();
+    if (domande != prima) saltate.push_back(F);
+    w.freqCorrente = F;
+  }
+  fine = true;
+  persona.join();
+  ASSERT_TRUE(seconda) << "the sweep never took the first request";
+  EXPECT_EQ(domande, 1) << "questions asked; the last one at " << (saltate.empty() ? 0 : saltate.back()) << " MHz";
+  EXPECT_EQ(w.richiestaInterruzione, 0);
+  EXPECT_EQ(w.numFreqDaSaltare, 0);
+  EXPECT_EQ(w.flagRicerca & (FLAG_TEST_SR_NOTI | FLAG_RICERCA_SR), 0);
+}
+
 // --- the user's skip during the sweep --------------------------------------------
 
 struct CasoDomanda {

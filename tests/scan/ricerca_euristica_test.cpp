@@ -1,6 +1,11 @@
 // The heuristic search: the adaptive symbol-rate step, the best-rate sweep, the
 // sampling after a first lock and its hand-over, on a prepared window; then a
 // whole heuristic scan through Exec.
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include "emulator/scenario/loader.h"
 #include "scan_fixture.h"
 #include "host/dvb/edvb.h"
 #include "host/dvb/frontend.h"
@@ -28,6 +33,14 @@ Parametri euristica(int srStart, int srEnd) {
 }
 
 int percentoSNR() { return eFrontend::frontend->SNR() * 100 / 65536; }
+
+// Runs f on a thread of its own, as the scan's worker: the box charges the worker's
+// painting in box time, not the GUI thread's.
+template <class F>
+void comeIlWorker(F f) {
+  std::thread t(f);
+  t.join();
+}
 
 // --- the adaptive step -------------------------------------------------------------
 
@@ -110,6 +123,82 @@ INSTANTIATE_TEST_SUITE_P(Casi, RataSuccessiva,
                              // No signal and below the threshold: 10 + 5 + 5.
                              CasoRata{"restaAllaFrequenza", 27000, 28000, 27020, 20, 3}),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+// --- the step at a frequency without a carrier ------------------------------------------
+
+// The plug-in's own requests in the log (the host's readings through eFrontend excluded).
+int richiesteDelDispositivo(const char* nome = nullptr) {
+  int n = 0;
+  emu::box().tuner().requests().visit([&](const emu::RequestRecord& r) {
+    if (r.origin == emu::RequestOrigin::Device && (!nome || std::string(r.request) == nome)) ++n;
+  });
+  return n;
+}
+
+TEST_F(ScanTest, AStepWithoutACarrierWaitsForNoStatus) {
+  carica(banda());
+  scan4transp& w = preparata(euristica(27500, 27510));
+  w.freqCorrente = 11100;   // no carrier within 40 MHz
+  w.srCorrente = 27500;
+  emu::box().tuner().requests().enable(true);
+  emu::box().tuner().requests().clear();
+  emu::clearLog();
+  const uint64_t inizio = emu::box().clock().now();
+  int consegnata = -1;
+  comeIlWorker([&] { consegnata = w.passoRicercaEuristica(); });
+  EXPECT_EQ(consegnata, 0);
+  const uint64_t durata = emu::box().clock().now() - inizio;
+  int tutte = 0;
+  emu::box().tuner().requests().visit([&](const emu::RequestRecord&) { ++tutte; });
+  std::printf("heuristic step without a carrier: %.1f ms of box time, %d requests (%d by the device, %d status reads)\n",
+              durata / 1000.0, tutte, richiesteDelDispositivo(), richiesteDelDispositivo("FE_READ_STATUS"));
+  EXPECT_EQ(richiesteDelDispositivo("FE_READ_STATUS"), 0);
+  EXPECT_EQ(righeLog("FE_READ_STATUS"), 0);
+  EXPECT_EQ(righeLog("NESSUNO STATUS"), 0);
+}
+
+// A stretch of the built-in band, 19.2E horizontal: every 27500 kS/s transponder the
+// demodulator locks when tuned onto it is handed over by the heuristic, which reads the
+// lock once after its tuning and the screen update.
+TEST_F(ScanTest, AHeuristicScanOfAStretchOfTheBuiltInBandHandsOverItsLockableTransponders) {
+  emu::Scenario s = emu::loadScenario(emu::builtinScenarioPath());
+  carica(s);
+  Parametri p = euristica(27500, 27510);
+  p.freqStart = 11700;
+  p.freqEnd = 12000;
+  scan4transp& w = finestra(p);
+  emu::box().tuner().requests().enable(true);
+  const uint64_t inizioBox = emu::box().clock().now();
+  esegui(w, [] {
+    return emu::waitUntil([] { return emu::currentMessageBox().open && emu::currentMessageBox().caption == "Finito"; },
+                          600000) &&
+           premi("exit") && testo("Scansione terminata...have fun!") && premi("exit");
+  });
+  const double secondiBox = double(emu::box().clock().now() - inizioBox) / 1e6;
+  std::set<uint32_t> trovati;
+  int consegne = 0;
+  for (const emu::HandOver& h : emu::receiver().handOvers()) {
+    ++consegne;
+    if (h.locked) trovati.insert(h.carrier_khz);
+  }
+  std::set<uint32_t> agganciabili;
+  for (const emu::Carrier& c : emu::box().scenario().satelliteAt(192)->carriers) {
+    if (c.polarisation != Polarisation::Horizontal || c.symbol_rate != 27500000 ||
+        c.system != emu::DeliverySystem::DvbS || c.frequency_khz < 11703000 || c.frequency_khz > 12000000)
+      continue;
+    emu::TuneRequest r;
+    r.orbital_position = 192;
+    r.frequency_khz = c.frequency_khz;
+    r.polarisation = Polarisation::Horizontal;
+    r.symbol_rate = 27500000;
+    if (emu::box().tuner().tune(r).locked) agganciabili.insert(c.frequency_khz);
+  }
+  std::printf("heuristic 11700-12000 H 27500-27510: %d hand-overs, %zu of %zu lockable transponders found; "
+              "%d status reads; box %.0f s\n",
+              consegne, trovati.size(), agganciabili.size(), richiesteDelDispositivo("FE_READ_STATUS"), secondiBox);
+  ASSERT_FALSE(agganciabili.empty());
+  for (uint32_t f : agganciabili) EXPECT_TRUE(trovati.count(f)) << "missed the lockable transponder at " << f << " kHz";
+}
 
 // --- the best rate ------------------------------------------------------------------
 
@@ -195,11 +284,13 @@ TEST_P(Campionamento, AFirstLockSamplesTheFollowingFrequenciesAndHandsOverTheBes
   eDVB::instance->setMode(1);   // the scan controller, as the worker's loop sets it
   w.freqCorrente = c.primoAggancio - 9;
   int primo = 0, passi = 0, consegnata = 0;
-  while (!consegnata && passi++ < 40) {   // the worker's advance, then its heuristic step
-    w.freqCorrente += (w.flagRicerca & FLAG_PASSO_FINE) ? 1 : w.stepFrequenza;
-    consegnata = w.passoRicercaEuristica();
-    if (!primo && (w.flagRicerca & FLAG_PASSO_FINE)) primo = w.freqCorrente;
-  }
+  comeIlWorker([&] {
+    while (!consegnata && passi++ < 40) {   // the worker's advance, then its heuristic step
+      w.freqCorrente += (w.flagRicerca & FLAG_PASSO_FINE) ? 1 : w.stepFrequenza;
+      consegnata = w.passoRicercaEuristica();
+      if (!primo && (w.flagRicerca & FLAG_PASSO_FINE)) primo = w.freqCorrente;
+    }
+  });
   ASSERT_EQ(consegnata, 1);
   EXPECT_EQ(primo, c.primoAggancio);
   ASSERT_EQ(w.numCampioniBestFreq, c.campioni);

@@ -5,10 +5,12 @@
 #include "host/dvb/transponder.h"
 #include "host/dvb/edvb.h"
 #include "widgets/e_grafico.h"
+#include "host/gui/emessage.h"
 
 #include <sched.h>
 
 #include <cstdio>
+#include <set>
 
 namespace scantest {
 namespace {
@@ -163,9 +165,18 @@ public:
       while (inScansione) sched_yield();
     if (trattieni == FINO_ALLA_CHIUSURA)
       while (!finestraChiusa) sched_yield();
+    if (trattieni == IN_UN_MESSAGGIO) {   // on its way out, held in a modal run
+      inScansione = 0;
+      eMessageBox box("Trattenuto", "Avviso", 17, 1, 0);
+      box.show();
+      rispostaTrattenuta = box.exec();
+      box.hide();
+      return;
+    }
     scan4transp::thread();
   }
-  enum { SUBITO, FINO_ALLO_STOP, FINO_ALLA_CHIUSURA };
+  enum { SUBITO, FINO_ALLO_STOP, FINO_ALLA_CHIUSURA, IN_UN_MESSAGGIO };
+  std::atomic<int> rispostaTrattenuta{0};
   std::atomic<int> avvii{0};
   std::atomic<int> allAvvio{-1};
   int trattieni = SUBITO;
@@ -208,6 +219,35 @@ TEST_F(ScanTest, AWindowClosedWhileSearchingStopsItsWorker) {
   EXPECT_EQ(w.inScansione, 0);
   EXPECT_LE(w.freqCorrente, p.freqEnd);   // the range was not run to its end behind the closed window
   EXPECT_FALSE(esiste(file("scrutafasci.sr")));
+}
+
+// A close request while a worker is on its way out stops it: a modal run it is held
+// in ends, and the window closes without waiting for a person to answer the worker.
+TEST_F(ScanTest, ACloseRequestStopsAWorkerOnItsWayOutRatherThanWaitForIt) {
+  carica(banda());
+  Parametri p;
+  SondaAvvio& w = sonda(finestra_, p, percorsoLog_);
+  w.trattieni = SondaAvvio::IN_UN_MESSAGGIO;
+  w.initVariabili();
+  ASSERT_EQ(w.preparaScanFreq(), 1);
+  ASSERT_EQ(w.run(0, 0), 0);
+  ASSERT_TRUE(boxAperto("Avviso"));
+  ASSERT_EQ(w.inScansione, 0);
+  // Should the close path wait for the worker, a person answers its box after 10 s.
+  std::atomic<bool> chiusa{false}, risposta{false};
+  std::thread persona([&] {
+    if (!emu::waitUntil([&] { return chiusa.load(); }, 10000)) {
+      risposta = true;
+      premi("ok");
+    }
+  });
+  EXPECT_EQ(w.eventHandler(eWidgetEvent(eWidgetEvent::wantClose)), 1);
+  chiusa = true;
+  persona.join();
+  EXPECT_FALSE(risposta) << "the close request waited for the worker's box";
+  EXPECT_FALSE(w.thread_running());
+  EXPECT_EQ(w.rispostaTrattenuta, -1);   // its modal run was ended
+  w.preparaUscita();
 }
 
 TEST_F(ScanTest, TheEndOfTheScanRunsOnce) {
@@ -514,6 +554,104 @@ TEST_F(ScanTest, AFailingSecSequenceIsLoggedAndTheScanGoesOn) {
 
 namespace scantest {
 namespace {
+
+// The last request the tuner served, as "origin request".
+std::string ultimaRichiesta() {
+  std::string s;
+  emu::box().tuner().requests().visit([&](const emu::RequestRecord& r) {
+    s = std::string(emu::originName(r.origin)) + " " + r.request;
+  });
+  return s;
+}
+
+class MarcaTrovato : public ScanTest, public ::testing::WithParamInterface<bool> {};
+
+// The found-transponder mark reads its SNR once the host has taken the transponder:
+// the request comes right before the host's tuning, and a refused one costs none.
+TEST_P(MarcaTrovato, ReadsTheSnrOnlyAfterTheHandOverSucceeded) {
+  const bool rifiutata = GetParam();
+  carica(conServizi({11005}));
+  if (rifiutata) emu::receiver().untune();   // the host refuses an unknown position
+  emu::box().tuner().requests().enable(true);
+  emu::box().tuner().requests().clear();
+  Parametri p;
+  p.freqStart = 11000;
+  p.freqEnd = 11010;
+  scan4transp& w = finestra(p);
+  std::string primaDelRifiuto;
+  esegui(w, [&] {
+    if (rifiutata) {
+      if (!boxAperto("Avviso")) return false;
+      primaDelRifiuto = ultimaRichiesta();
+      premi("ok");
+    }
+    return chiudeDopoIlMessaggioFinale();
+  });
+  std::vector<emu::HandOver> consegne = emu::receiver().handOvers();
+  ASSERT_EQ(consegne.size(), 1u);
+  ASSERT_EQ(consegne[0].accepted, !rifiutata);
+  if (rifiutata) {
+    EXPECT_NE(primaDelRifiuto, "") << "nothing was requested before the refusal";
+    EXPECT_NE(primaDelRifiuto, "frontend FE_READ_SNR");
+  } else {
+    std::string primaDellaSintonia, ultima;
+    emu::box().tuner().requests().visit([&](const emu::RequestRecord& r) {
+      if (primaDellaSintonia.empty() && r.origin == emu::RequestOrigin::Host && std::string(r.request) == "tune")
+        primaDellaSintonia = ultima;
+      ultima = std::string(emu::originName(r.origin)) + " " + r.request;
+    });
+    EXPECT_EQ(primaDellaSintonia, "frontend FE_READ_SNR");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, MarcaTrovato, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "rifiutata" : "accettata"); });
+
+// The hand-over does not mark the host's scan as running: the step that handed over
+// does, once, when the hand-over has returned.
+TEST_F(ScanTest, TheHandOverLeavesTheHostScanMarkToTheStepThatHandedOver) {
+  carica(conServizi({11005}));
+  Parametri p;
+  p.freqStart = 11000;
+  p.freqEnd = 11010;
+  scan4transp& w = preparata(p);
+  eDVB::instance->setMode(1);
+  w.srCorrente = 27500;
+  ASSERT_EQ(w.sintonizzaTransponder(11005000), 1);
+  EXPECT_EQ(w.scanTransponderInCorso, 0);
+  ASSERT_EQ(emu::receiver().handOvers().size(), 1u);
+  EXPECT_TRUE(emu::receiver().handOvers()[0].accepted);
+  w.chiudeLog();
+}
+
+// A step of 0 is launched as any other: the standard search measures the one
+// frequency the cursor starts from (one below the start, as for every step) until
+// the person stops the scan.
+TEST_F(ScanTest, AStepOfZeroMeasuresOneFrequencyUntilTheScanIsStopped) {
+  carica(banda());
+  Parametri p;
+  p.freqStart = 11100;
+  p.freqEnd = 11200;
+  p.step = 0;
+  scan4transp& w = finestra(p);
+  emu::box().tuner().requests().enable(true);
+  emu::box().tuner().requests().clear();
+  auto sintonie = [] { return valoriRichiesti("FE_SET_FRONTEND").size(); };
+  esegui(w, [&] { return emu::waitUntil([&] { return sintonie() >= 6; }) && premi("exit") && chiudeDopoIlMessaggioFinale(); });
+  std::set<double> frequenze;
+  int n = 0;
+  emu::box().tuner().requests().visit([&](const emu::RequestRecord& r) {
+    if (r.origin == emu::RequestOrigin::Device && std::string(r.request) == "FE_SET_FRONTEND") {
+      frequenze.insert(r.frequency_mhz);
+      ++n;
+    }
+  });
+  EXPECT_GE(n, 6);
+  EXPECT_EQ(frequenze, (std::set<double>{11099}));
+  EXPECT_EQ(w.freqCorrente, 11099);
+  EXPECT_EQ(scan4transp::ultimaFreqMostrata, 11099);
+  EXPECT_EQ(leggeFile(file("scrutafasci.skip")), "#192\n");   // ended by the close request's sequence
+}
 
 TEST_F(ScanTest, ATransponderTheHostRefusesIsReportedFromTheWorkerAndTheScanGoesOn) {
   // Not tuned: the scan runs for orbital position 0 on the switch's first port,

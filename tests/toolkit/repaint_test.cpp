@@ -4,6 +4,9 @@
 #include <host/gui/gui.h>
 
 #include <functional>
+#include <thread>
+
+#include "emulator/box/box.h"
 
 #include "emulator/toolkit/emu.h"
 
@@ -49,6 +52,13 @@ TEST_F(Repaint, SettersCompareBeforeTheyRepaint) {
     unsigned before = emu::repaintCount(watched);
     c.set_again(label, slider);
     EXPECT_EQ(emu::repaintCount(watched), before) << "the same value repainted";
+    // The box's toolkit repaints on every call: a worker's same-value call still
+    // costs the box time of a repaint, though the emulator's screen is not redrawn.
+    const emu::Knobs& k = emu::box().knobs();
+    uint64_t t0 = emu::box().clock().now();
+    std::thread([&] { c.set_again(label, slider); }).join();
+    EXPECT_EQ(emu::box().clock().now() - t0, k.paint_widget_us) << "a worker's same-value call was free";
+    EXPECT_EQ(emu::repaintCount(watched), before) << "a worker's same value repainted";
     c.set_other(label, slider);
     EXPECT_GT(emu::repaintCount(watched), before) << "a new value did not repaint";
     w.hide();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,10 @@ TEST_F(FaultPlanTest, RulesAsText) {
       {"request:FE_READ_STATUS@0", false},
       {"request:FE_READ_STATUS@2xmany", false},
       {"sec=EWHATEVER", false},
+      {"read:/var/tuxbox/plugins/scrutafasci.skip", true},
+      {"read:/var/tuxbox/plugins/scrutafasci.skip@12=EIO", true},
+      {"read:/var/tuxbox/plugins/scrutafasci.skip@many", false},
+      {"read:relative@3", false},
       {"bogus", false},
   };
   for (const RuleCase& c : cases) {
@@ -139,6 +144,38 @@ TEST_F(FaultPlanTest, TextRulesTakeEffect) {
   EXPECT_EQ(errno, EAGAIN);
   EXPECT_EQ(::ioctl(fe, FE_READ_STATUS, &s), 0);
   ::close(fe);
+}
+
+// A box file read through a stream gives its first N bytes, then the read fails;
+// writing it, and reading another file, are untouched.
+TEST_F(FaultPlanTest, AReadRuleFailsAStreamPartWay) {
+  std::string error;
+  ASSERT_TRUE(emu::box().faults().add("read:/var/tuxbox/plugins/f@5=ENOSPC", &error)) << error;
+  for (const char* nome : {"/var/tuxbox/plugins/f", "/var/tuxbox/plugins/g"}) {
+    FILE* w = std::fopen(nome, "w");
+    ASSERT_NE(w, nullptr) << nome;
+    EXPECT_EQ(std::fputs("0123456789\n", w), 1);
+    EXPECT_EQ(std::fclose(w), 0);
+  }
+  auto leggi = [](const char* nome, int* err) {
+    FILE* f = std::fopen(nome, "r");
+    std::string letto;
+    if (!f) return letto;
+    char buf[4];
+    size_t n;
+    errno = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) letto.append(buf, n);
+    *err = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    return letto;
+  };
+  int err = 0;
+  EXPECT_EQ(leggi("/var/tuxbox/plugins/f", &err), "01234");
+  EXPECT_EQ(err, ENOSPC);
+  EXPECT_EQ(leggi("/var/tuxbox/plugins/g", &err), "0123456789\n");
+  EXPECT_EQ(err, 0);
+  emu::box().faults().clear();
+  EXPECT_EQ(leggi("/var/tuxbox/plugins/f", &err), "0123456789\n");
 }
 
 TEST_F(FaultPlanTest, UnsupportedAndUnknownRequestsAreLoggedOnce) {

@@ -104,7 +104,7 @@ void addBoxOptions(Rules& rules, BoxOptions& box) {
             [&box](const std::string&) { box.realtime = true; });
   rules.add("--fault", "RULE", "makes the box fail, repeatable (default: none): open:PATH=ERRNO, "
                               "request:NAME[@N[xK]][=ERRNO] (K calls from the N-th, x0 for ever), sec[=ERRNO], "
-                              "readonly[=EROFS|EACCES], kill:PATH[@N]; see the README",
+                              "readonly[=EROFS|EACCES], kill:PATH[@N], read:PATH[@N][=ERRNO]; see the README",
             [&box](const std::string& v) {
               std::string why;
               if (!emu::FaultPlan().add(v, &why)) throw UsageError("option --fault: " + why);

@@ -89,8 +89,9 @@ std::vector<std::string> scanWarnings(const ScanSettings& s, MhzRange reach) {
     w.push_back(buf);
   }
   if (s.step_mhz == 0)
-    w.push_back("warning: --step 0: the plug-in gets it as typed; expect it to refuse a standard or heuristic "
-                "search (\"Avviso\"), while the searches by symbol rate and by AGC step by 1 MHz anyway");
+    w.push_back("warning: --step 0: the plug-in gets it as typed; a standard search then measures one frequency "
+                "until stopped, and --max-box-time / --max-wall-time will stop it, while the searches by symbol "
+                "rate and by AGC step by 1 MHz anyway");
   if (s.sr_step_ksps == 0 && s.sr_from_ksps != s.sr_to_ksps)
     w.push_back("warning: --sr-step 0: the plug-in gets it as typed; a symbol-rate sweep may never move on, "
                 "and --max-box-time / --max-wall-time will stop it");
