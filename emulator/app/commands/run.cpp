@@ -1,5 +1,4 @@
 // scrutafasci-emu run: the plug-in driven by a key script or from the terminal.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -72,53 +71,6 @@ void runScript(Driver& d, const std::vector<ScriptStep>& steps, const RunOptions
   }
 }
 
-// The key a person leaving gives a message box: no to the skip question (nothing joins
-// the skip list), yes to stopping the scan, OK to anything else.
-const char* leavingAnswer(const std::string& caption) {
-  if (caption == "Frequenze da saltare") return "red";
-  if (caption == "Interruzione scansione / skip frequenza") return "green";
-  return "ok";
-}
-
-// Leaves the plug-in the way a user would: a running scan is stopped where a close
-// request stops it, boxes in the way are answered, then exit until the plug-in returns.
-// Each step waits for what the box does next, not for a fixed time. afterFirstPress
-// runs once the plug-in has been asked to leave.
-void leave(Driver& d, const std::function<void()>& afterFirstPress) {
-  ScanStopper stopper(d);
-  bool asked = false;
-  auto told = [&] {
-    if (asked) return;
-    asked = true;
-    if (afterFirstPress) afterFirstPress();
-  };
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!d.pluginDone() && std::chrono::steady_clock::now() < end) {
-    emu::MessageBoxInfo box = emu::currentMessageBox();
-    if (box.open) {
-      d.press(leavingAnswer(box.caption));
-      told();
-      d.waitFor([&] {
-        emu::MessageBoxInfo b = emu::currentMessageBox();
-        return !b.open || b.text != box.text || b.caption != box.caption;
-      }, 5, 0);
-      continue;
-    }
-    if (emu::runningThreads() > 0) {
-      // A scan is searching: stop it first, or its window would only skip a candidate.
-      told();
-      stopper.poke();
-      continue;
-    }
-    std::string top = d.topTitle();
-    d.press("exit");
-    told();
-    d.waitFor([&] {
-      return emu::currentMessageBox().open || emu::runningThreads() > 0 || d.topTitle() != top;
-    }, 5, 0);
-  }
-}
-
 }  // namespace
 
 int runCommand(const RunOptions& o) {
@@ -177,7 +129,7 @@ int runCommand(const RunOptions& o) {
               shoot(d, o.screenshot, st);
             }
           }
-          leave(d, [&] {
+          leaveAsAPerson(d, [&] {
             if (front && front->closeRequested()) front->windDown();
           });
         },

@@ -167,7 +167,7 @@ bool Autopilot::answerBox(bool stopping) {
   bool question = interruption || box.caption == "Frequenze da saltare";
   // Going on is red; only when winding down after the time bound is the scan stopped (green).
   bool stop = stopping && interruption;
-  const char* key = stop ? "green" : question ? "red" : "ok";
+  const char* key = stopping ? stoppingAnswer(box.caption) : question ? "red" : "ok";
   // Told as it happens when someone listens; otherwise kept for the closing recap.
   if (hooks_.note)
     hooks_.note("message box \"" + box.caption + "\": " + box.text + " -> " + key);

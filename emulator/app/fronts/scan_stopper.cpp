@@ -87,4 +87,45 @@ bool ScanStopper::poke(double boundS) {
   return closeRequestStopsAt(status);
 }
 
+const char* stoppingAnswer(const std::string& caption) {
+  if (caption == "Frequenze da saltare") return "red";
+  if (caption == "Interruzione scansione / skip frequenza") return "green";
+  return "ok";
+}
+
+void leaveAsAPerson(Driver& d, const std::function<void()>& afterFirstPress, double boundS) {
+  ScanStopper stopper(d);
+  bool asked = false;
+  auto told = [&] {
+    if (asked) return;
+    asked = true;
+    if (afterFirstPress) afterFirstPress();
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long long>(boundS * 1e6));
+  while (!d.pluginDone() && std::chrono::steady_clock::now() < end) {
+    emu::MessageBoxInfo box = emu::currentMessageBox();
+    if (box.open) {
+      d.press(stoppingAnswer(box.caption));
+      told();
+      d.waitFor([&] {
+        emu::MessageBoxInfo b = emu::currentMessageBox();
+        return !b.open || b.text != box.text || b.caption != box.caption;
+      }, 5, 0);
+      continue;
+    }
+    if (emu::runningThreads() > 0) {
+      // A scan is searching: stop it first, or its window would only skip a candidate.
+      told();
+      stopper.poke();
+      continue;
+    }
+    std::string top = d.topTitle();
+    d.press("exit");
+    told();
+    d.waitFor([&] {
+      return emu::currentMessageBox().open || emu::runningThreads() > 0 || d.topTitle() != top;
+    }, 5, 0);
+  }
+}
+
 }  // namespace app
