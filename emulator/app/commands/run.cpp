@@ -99,15 +99,16 @@ int runCommand(const RunOptions& o) {
     for (const auto& n : emu::box().scenario().notes) eDebug("scenario: %s", n.c_str());
     ScriptState st;
     TerminalFrontOptions terminal;
-    // Numbered screenshots go next to --screenshot's file, else into the box root.
-    terminal.shotFolder = o.screenshot.empty() ? session.setup().root
-                                            : std::filesystem::path(o.screenshot).parent_path().string();
-    if (terminal.shotFolder.empty()) terminal.shotFolder = ".";
+    // The s key's screenshots, from the terminal or the window: next to --screenshot's
+    // file, else in the box root.
+    std::string shotFolder = o.screenshot.empty() ? session.setup().root
+                                                  : std::filesystem::path(o.screenshot).parent_path().string();
+    if (shotFolder.empty()) shotFolder = ".";
+    terminal.shotFolder = shotFolder;
     if (interactive) catchInterrupts("");
     std::unique_ptr<win::WindowFront> front;
     if (o.window.on) {
-      std::string dir = o.screenshot.empty() ? "." : std::filesystem::path(o.screenshot).parent_path().string();
-      front = openWindow(o.window, dir);
+      front = openWindow(o.window, shotFolder);
       if (!front) return kExitUsage;
     }
     session.run(

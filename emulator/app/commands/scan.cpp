@@ -120,7 +120,8 @@ int scanCommand(const ScanOptions& given) {
     };
     std::unique_ptr<win::WindowFront> front;
     if (o.window.on) {
-      front = openWindow(o.window, o.screenshots.empty() ? "." : o.screenshots);
+      // The s key's screenshots: in --screenshots DIR, else in the box root.
+      front = openWindow(o.window, o.screenshots.empty() ? setup.root : o.screenshots);
       if (!front) return kExitUsage;
       hooks.closeRequested = [&front] { return front->closeRequested(); };
       hooks.windDown = [&front] { front->windDown(); };

@@ -46,6 +46,21 @@ std::string numberText(const eWidget* w, bool focused) {
   return s;
 }
 
+// The frontend monitor's status lights: captions whose own background lights up
+// (against the one they sit on) while the frontend reports the bit.
+bool isStatusLight(const eWidget* w) {
+  static const char* const kLights[] = {"lSignal", "lSync", "lCarrier", "lLock", "lViterbi", "lReinizializza"};
+  const std::string name = w->getName();
+  for (const char* l : kLights)
+    if (name == l) return true;
+  return false;
+}
+
+bool lit(const eWidget* light) {
+  const eWidget* under = light->getParent();
+  return under && light->getBackgroundColor().color != under->getBackgroundColor().color;
+}
+
 // Collects the visible controls and captions below w (absolute positions).
 void collect(eWidget* w, eWidget* focus, std::vector<Item>& items, std::vector<std::vector<Item>>& lists) {
   for (eWidget* c : w->getChildren()) {
@@ -90,6 +105,7 @@ void collect(eWidget* w, eWidget* focus, std::vector<Item>& items, std::vector<s
       it.text = it.focused ? "<" + std::string(c->getText()) + ">" : "[" + std::string(c->getText()) + "]";
     } else if (dynamic_cast<eLabel*>(c)) {
       if (c->getText().empty()) continue;
+      if (isStatusLight(c) && !lit(c)) continue;   // an unlit light is not shown at all
       it.text = oneLine(c->getText());
       it.label = true;
     } else {
