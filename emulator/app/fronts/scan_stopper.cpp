@@ -1,4 +1,5 @@
 #include "emulator/app/fronts/scan_stopper.h"
+#include "emulator/app/fronts/scan_progress.h"
 
 #include <chrono>
 #include <memory>
@@ -11,8 +12,6 @@
 namespace app {
 
 namespace {
-
-const char* kStatus = "lStatus";
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -39,7 +38,7 @@ bool readStatusWithoutWaiting(std::string* status, double boundS) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  eWidget* w = emu::findWidget(kStatus);
+  eWidget* w = emu::findWidget(kScanStatusWidget);
   *status = w ? std::string(w->getText()) : std::string();
   return true;
 }
@@ -52,10 +51,10 @@ bool closeRequestStopsAt(const std::string& status) {
 
 bool ScanStopper::poke(double boundS) {
   if (d_.pluginDone() || emu::currentMessageBox().open) return false;
-  std::string status = d_.textOf(kStatus);
+  std::string status = d_.textOf(kScanStatusWidget);
   if (status == "Attendere...interruzione in corso" || status == "Scansione terminata...have fun!") {
     // Already ending: nothing to ask, only to wait for.
-    d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kStatus) != status; }, boundS, 1);
+    d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kScanStatusWidget) != status; }, boundS, 1);
     return false;
   }
   {
@@ -83,7 +82,7 @@ bool ScanStopper::poke(double boundS) {
     }
   }
   // Released: wait until the scan shows what it did (or moved on from where it was).
-  d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kStatus) != status; }, boundS, 0);
+  d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kScanStatusWidget) != status; }, boundS, 0);
   return closeRequestStopsAt(status);
 }
 

@@ -1,4 +1,5 @@
 #include "emulator/app/fronts/screen_view.h"
+#include "emulator/app/fronts/scan_progress.h"
 #include "emulator/app/results/scan_settings.h"
 
 #include <algorithm>
@@ -169,15 +170,6 @@ void readMessageBox(const emu::MessageBoxInfo& box, eWidget* top, ScreenView& v)
 
 }  // namespace
 
-int scanPercent(const std::string& rangeText, const std::string& freqText) {
-  int from = 0, to = 0, f = 0;
-  auto colon = rangeText.find(':');
-  if (colon == std::string::npos || std::sscanf(rangeText.c_str() + colon + 1, " %d - %d", &from, &to) != 2)
-    return -1;
-  if (std::sscanf(freqText.c_str(), "%d", &f) != 1) return -1;
-  return bandPercent(from, to, f);
-}
-
 ScreenView readScreen() {
   std::lock_guard<std::recursive_mutex> l(emu::treeLock());
   ScreenView v;
@@ -234,9 +226,7 @@ ScreenView readScreen() {
     }
     v.rows.push_back(line);
   }
-  if (eWidget* range = emu::findWidget("lb_range", top))
-    if (eWidget* freq = emu::findWidget("lFrequenzaValore", top))
-      v.progressPercent = scanPercent(range->getText(), freq->getText());
+  v.progressPercent = readScanProgress(top).percent;
   return v;
 }
 
