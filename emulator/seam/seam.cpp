@@ -177,10 +177,17 @@ int openVia(Real real, const char* path, int flags, mode_t mode) {
   if (r.device != emu::DeviceKind::None) return openDevice(r.device, flags);
   if (r.mapped) {
     if (int e = fileFault(r, writes(flags))) {
+      if (writes(flags)) emu::box().faults().noteRefusedWrite(r.box_path, e);
       errno = e;
       return -1;
     }
-    return fresh(real(r.real.c_str(), flags, mode));
+    int fd = real(r.real.c_str(), flags, mode);
+    if (fd < 0 && writes(flags)) {
+      int e = errno;
+      emu::box().faults().noteRefusedWrite(r.box_path, e);
+      errno = e;
+    }
+    return fresh(fd);
   }
   return fresh(real(path, flags, mode));
 }
@@ -279,10 +286,17 @@ FILE* fopen(const char* path, const char* mode) {
   Route r = route(path);
   if (r.mapped) {
     if (int e = fileFault(r, writes(mode))) {
+      if (writes(mode)) emu::box().faults().noteRefusedWrite(r.box_path, e);
       errno = e;
       return nullptr;
     }
-    return withReadFault(r, mode, fresh(real_fopen(r.real.c_str(), mode)));
+    FILE* f = real_fopen(r.real.c_str(), mode);
+    if (!f && writes(mode)) {
+      int e = errno;
+      emu::box().faults().noteRefusedWrite(r.box_path, e);
+      errno = e;
+    }
+    return withReadFault(r, mode, fresh(f));
   }
   return fresh(real_fopen(path, mode));
 }
@@ -292,10 +306,17 @@ FILE* fopen64(const char* path, const char* mode) {
   Route r = route(path);
   if (r.mapped) {
     if (int e = fileFault(r, writes(mode))) {
+      if (writes(mode)) emu::box().faults().noteRefusedWrite(r.box_path, e);
       errno = e;
       return nullptr;
     }
-    return withReadFault(r, mode, fresh(real_fopen64(r.real.c_str(), mode)));
+    FILE* f = real_fopen64(r.real.c_str(), mode);
+    if (!f && writes(mode)) {
+      int e = errno;
+      emu::box().faults().noteRefusedWrite(r.box_path, e);
+      errno = e;
+    }
+    return withReadFault(r, mode, fresh(f));
   }
   return fresh(real_fopen64(path, mode));
 }
@@ -307,6 +328,7 @@ int rename(const char* from, const char* to) noexcept {
     int e = a.mapped ? fileFault(a, true) : 0;
     if (!e && b.mapped) e = fileFault(b, true);
     if (e) {
+      if (b.mapped) emu::box().faults().noteRefusedWrite(b.box_path, e);
       errno = e;
       return -1;
     }

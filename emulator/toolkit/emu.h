@@ -32,12 +32,17 @@ void quitLoop(int code = 0);
 void post(std::function<void()> fn);
 // True on the thread that started the toolkit.
 bool isGuiThread();
+// eThreads running now (started and not yet ended): a scan's worker, for instance.
+int runningThreads();
 
 // The clock eTimer counts on, in microseconds: the wall clock (an empty function, the
 // default) or another, such as the box clock while a window sets the box's tempo.
 void setTimerClock(std::function<uint64_t()> nowUs);
 // When the earliest running timer is due on that clock; UINT64_MAX when none runs.
 uint64_t nextTimerDue();
+// Whoever moves that other clock calls this when a timer's moment has come: the loop
+// then serves it at once instead of at its next look.
+void wakeLoop();
 
 // Remote-control keys by name: "0".."9", "up", "down", "left", "right", "ok", "exit",
 // "red", "green", "yellow", "blue", "menu". -1 for an unknown name.

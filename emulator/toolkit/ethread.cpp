@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <host/gui/eerror.h>
 #include <host/gui/ethread.h>
+#include "emu.h"
 #include "internal.h"
 
 struct eThread::Runtime {
@@ -15,6 +16,12 @@ struct eThread::Runtime {
   std::mutex joinLock;
 };
 
+namespace {
+std::atomic<int> running{0};
+}  // namespace
+
+int emu::runningThreads() { return running.load(); }
+
 void* eThread::wrapper(void* self) {
   eThread* t = static_cast<eThread*>(self);
   Runtime& r = *t->runtime;
@@ -23,6 +30,7 @@ void* eThread::wrapper(void* self) {
   t->thread_finished();
   tk::setCurrentStopFlag(nullptr);
   r.alive = 0;
+  running.fetch_sub(1);
   tk::wakeLoops();
   return nullptr;
 }
@@ -53,10 +61,12 @@ int eThread::run(int, int) {
   if (r.joinable.load() || r.alive.load()) return -1;
   r.stopRequested = false;
   r.alive = 1;
+  running.fetch_add(1);
   pthread_t t;
   int err = pthread_create(&t, nullptr, wrapper, this);
   if (err) {
     r.alive = 0;
+    running.fetch_sub(1);
     eDebug("eThread: pthread_create failed: %s", std::strerror(err));
     return -1;
   }

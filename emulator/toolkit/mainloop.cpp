@@ -119,8 +119,9 @@ public:
     }
     auto until = deadline;
     if (next) {
-      // Another clock than the wall's moves at its own pace: look at it often.
-      auto wallDue = timerClock ? Clock::now() + std::chrono::milliseconds(2)
+      // Another clock than the wall's moves at its own pace: whoever moves it wakes the
+      // loop when a timer is due (emu::wakeLoop); looked at now and then besides.
+      auto wallDue = timerClock ? Clock::now() + std::chrono::milliseconds(20)
                                 : Clock::now() + std::chrono::microseconds(next->due - now);
       if (wallDue < until) until = wallDue;
     }
@@ -141,6 +142,7 @@ eMainloop* eApp = &loop();
 // the host's eMainloop offers a plug-in no such call.
 void emu::post(std::function<void()> fn) { loop().post(std::move(fn)); }
 bool emu::isGuiThread() { return loop().isGuiThread(); }
+void emu::wakeLoop() { tk::wakeLoops(); }
 
 namespace tk {
 

@@ -8,6 +8,18 @@ namespace emu {
 
 using WallClock = std::chrono::steady_clock;
 
+namespace {
+thread_local bool tlsExemptFromHold = false;
+}
+
+void VirtualClock::exemptThisThreadFromHold() { tlsExemptFromHold = true; }
+
+void VirtualClock::setHeld(bool on) {
+  std::lock_guard<std::mutex> l(origin_mutex_);
+  held_.store(on, std::memory_order_release);
+  changed_.notify_all();
+}
+
 uint64_t VirtualClock::advance(uint64_t d) {
   return now_us_.fetch_add(d, std::memory_order_acq_rel) + d;
 }
@@ -20,9 +32,15 @@ uint64_t VirtualClock::advanceTo(uint64_t t) {
 }
 
 void VirtualClock::pace() const {
-  if (!paused() && !realtime()) return;   // the unpaced path takes no lock
+  if (!paused() && !realtime() && !held()) return;   // the unpaced path takes no lock
   std::unique_lock<std::mutex> l(origin_mutex_);
   for (;;) {
+    if (held() && !tlsExemptFromHold) {
+      heldThreads_.fetch_add(1, std::memory_order_acq_rel);
+      changed_.wait(l, [this] { return !held(); });
+      heldThreads_.fetch_sub(1, std::memory_order_acq_rel);
+      continue;
+    }
     if (paused()) {
       changed_.wait(l);
       continue;
@@ -39,7 +57,7 @@ void VirtualClock::pace() const {
 
 void VirtualClock::sleep(uint64_t us) {
   advance(us);
-  if (realtime() || paused())
+  if (realtime() || paused() || held())
     pace();
   else
     sched_yield();   // spinning callers must still let the others run

@@ -39,11 +39,24 @@ public:
   uint64_t follow();
   void reset(uint64_t t = 0);   // tests: start again at t
 
+  // A hold keeps every thread but the exempt ones at its next request (in pace()),
+  // so that someone outside can look at the box while its scan stands between two
+  // requests, and act before it moves on. Unlike a pause it is not a person's: it
+  // does not count as paused time, and the box loop's thread is never held.
+  void setHeld(bool on);
+  bool held() const { return held_.load(std::memory_order_acquire); }
+  // How many threads wait in pace() because of the hold right now.
+  int heldThreads() const { return heldThreads_.load(std::memory_order_acquire); }
+  // The calling thread is never held (the thread that runs the box's loop).
+  static void exemptThisThreadFromHold();
+
 private:
   void rebaseLocked();
   std::atomic<uint64_t> now_us_{0};
   std::atomic<unsigned> speed_{0};
   std::atomic<bool> paused_{false};
+  std::atomic<bool> held_{false};
+  mutable std::atomic<int> heldThreads_{0};
   mutable std::mutex origin_mutex_;
   mutable std::condition_variable changed_;
   uint64_t origin_virtual_ = 0;

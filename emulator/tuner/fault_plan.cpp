@@ -111,6 +111,19 @@ void FaultPlan::clear() {
   read_faults_.clear();
   sec_error_ = 0;
   readonly_error_ = 0;
+  refused_writes_.clear();
+}
+
+void FaultPlan::noteRefusedWrite(const std::string& box_path, int err) {
+  std::lock_guard<std::mutex> l(mutex_);
+  for (const auto& r : refused_writes_)
+    if (r.first == box_path) return;
+  refused_writes_.emplace_back(box_path, err);
+}
+
+std::vector<std::pair<std::string, int>> FaultPlan::refusedWrites() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return refused_writes_;
 }
 
 bool FaultPlan::add(const std::string& rule, std::string* error) {

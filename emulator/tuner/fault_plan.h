@@ -53,6 +53,11 @@ public:
   // The status word a FE_READ_STATUS on the device returns for the tuner's status.
   uint32_t statusRead(uint32_t status);
 
+  // A box file that could not be opened for writing (or renamed onto), injected or
+  // real, as the seam saw it: the box path and the first error. Kept until clear().
+  void noteRefusedWrite(const std::string& box_path, int err);
+  std::vector<std::pair<std::string, int>> refusedWrites() const;
+
 private:
   struct RequestRule { unsigned long request; uint64_t nth, count; int err; uint64_t seen; };
   mutable std::mutex mutex_;
@@ -64,6 +69,7 @@ private:
   int sec_error_ = 0;
   int readonly_error_ = 0;
   uint64_t locks_to_drop_ = 0;
+  std::vector<std::pair<std::string, int>> refused_writes_;
 };
 
 // Names of errno values and requests, for the rule text and the logs.

@@ -18,11 +18,22 @@ const char* originName(RequestOrigin o) {
 void RequestLog::clear() {
   std::lock_guard<std::mutex> l(mutex_);
   records_.clear();
+  streamed_ = 0;
 }
 
 void RequestLog::add(const RequestRecord& r) {
   std::lock_guard<std::mutex> l(mutex_);
-  records_.push_back(r);
+  if (sink_) {
+    sink_(r);
+    ++streamed_;
+  } else {
+    records_.push_back(r);
+  }
+}
+
+void RequestLog::streamTo(std::function<void(const RequestRecord&)> sink) {
+  std::lock_guard<std::mutex> l(mutex_);
+  sink_ = std::move(sink);
 }
 
 std::vector<RequestRecord> RequestLog::records() const {
@@ -37,7 +48,7 @@ void RequestLog::visit(const std::function<void(const RequestRecord&)>& f) const
 
 size_t RequestLog::size() const {
   std::lock_guard<std::mutex> l(mutex_);
-  return records_.size();
+  return records_.size() + streamed_;
 }
 
 RequestOriginScope::RequestOriginScope(RequestOrigin o) : previous_(t_origin) { t_origin = o; }

@@ -56,6 +56,10 @@ public:
   bool enabled() const { return on_.load(std::memory_order_relaxed); }
   void clear();
   void add(const RequestRecord& r);
+  // While a sink is set, each record goes to it as it is served (in order, the log
+  // locked) and is not kept: memory stays flat however long the scan. An empty
+  // function keeps records again. size() counts what the sink was given as well.
+  void streamTo(std::function<void(const RequestRecord&)> sink);
   std::vector<RequestRecord> records() const;   // a copy, in the order served
   // Each record in order without copying them all; the log is locked meanwhile, so f must
   // not make requests.
@@ -66,6 +70,8 @@ private:
   std::atomic<bool> on_{false};
   mutable std::mutex mutex_;
   std::vector<RequestRecord> records_;
+  std::function<void(const RequestRecord&)> sink_;
+  size_t streamed_ = 0;
 };
 
 // Marks the requests made by this thread while it lives (nests; restores on exit).

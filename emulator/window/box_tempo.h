@@ -1,9 +1,12 @@
 // The box clock's tempo in a window: x1, x10, x100 or as fast as possible, and a
 // pause. A thread keeps the box clock moving while nobody asks the tuner anything:
 // at a set speed it follows the wall clock times the speed; at full speed, when the
-// clock has stood still for a moment, it jumps to the next timer that is due.
+// clock has stood still for a moment, it jumps to the next timer that is due. It
+// wakes the box's loop when a timer's moment has come, and sleeps while paused.
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,6 +36,9 @@ public:
 
 private:
   void tick();
+  void wake();   // the tempo changed: look again at once
+  std::mutex mutex_;
+  std::condition_variable changed_;
   emu::VirtualClock& clock_;
   std::atomic<bool> stop_{false};
   std::thread thread_;

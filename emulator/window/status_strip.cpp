@@ -1,5 +1,6 @@
 #include "emulator/window/status_strip.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "emulator/box/box.h"
@@ -44,8 +45,9 @@ std::string tunerText() {
 void drawStatusStrip(Canvas& c, const Rect& area, const std::string& left, const std::string& right) {
   c.fill(area, 0x101216);
   c.fill({area.x, area.y, area.w, 1}, 0x3a3f48);
-  c.text(left, area.x + 8, area.y + 5, 15, 0xe8e8e8);
-  c.text(right, area.x + 190, area.y + 5, 15, 0x9fd0ff);
+  int drawn = c.text(left, area.x + 8, area.y + 5, 15, 0xe8e8e8);
+  // A longer tempo ("x100 paused") pushes the tuner's words right instead of into them.
+  c.text(right, std::max(area.x + 190, area.x + 8 + drawn + 16), area.y + 5, 15, 0x9fd0ff);
 }
 
 }  // namespace win

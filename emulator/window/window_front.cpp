@@ -11,6 +11,7 @@
 
 #include "emulator/toolkit/emu.h"
 #include "emulator/graphics/screen.h"
+#include "emulator/graphics/screenshot_name.h"
 #include "emulator/box/box.h"
 #include "emulator/window/box_tempo.h"
 #include "emulator/window/canvas.h"
@@ -29,17 +30,8 @@ constexpr int kWidth = kScreenW + RemoteControl::width, kHeight = kScreenH + kSt
 constexpr auto kFrame = std::chrono::milliseconds(20);        // at most 50 frames a second
 constexpr auto kRecheck = std::chrono::milliseconds(250);     // repaint even without a change request
 constexpr auto kLit = std::chrono::milliseconds(150);         // a clicked button shows pressed
-
-// The first free "scrutafasci-emu-NNN.png" in dir.
-std::string nextShotPath(const std::string& dir) {
-  for (int n = 1;; ++n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "scrutafasci-emu-%03d.png", n);
-    std::filesystem::path p = std::filesystem::path(dir.empty() ? "." : dir) / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(p, ec)) return std::filesystem::absolute(p, ec).string();
-  }
-}
+constexpr auto kIdleFrame = std::chrono::milliseconds(100);   // the pace once nothing has moved for a while
+constexpr int kFramesBeforeIdle = 25;                         // half a second of frames without a change
 
 }  // namespace
 
@@ -80,15 +72,26 @@ bool WindowFront::start(std::string* error) {
     // Pixels go straight to the X server: no GL stack for a picture the emulator draws itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      opened.set_value(std::string("cannot open a window: ") + SDL_GetError());
+      // SDL only says "x11 not available": name the display that could not be opened.
+      const char* x = std::getenv("DISPLAY");
+      const char* w = std::getenv("WAYLAND_DISPLAY");
+      std::string which = x && *x ? std::string("the X display DISPLAY='") + x + "'"
+                          : w && *w ? std::string("the Wayland display WAYLAND_DISPLAY='") + w + "'"
+                                    : std::string("a display");
+      opened.set_value("cannot open a window: " + which + " cannot be opened (" + SDL_GetError() + ")");
       return;
     }
     m.scale = config_.scale;
+    SDL_Rect usable;
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    const int fits = known ? std::max(1, std::min(usable.w / kWidth, usable.h / kHeight)) : 1;
     if (m.scale <= 0) {
-      SDL_Rect usable;
-      m.scale = 1;
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        m.scale = std::max(1, std::min(usable.w / kWidth, usable.h / kHeight));
+      m.scale = fits;
+    } else if (known && (kWidth * m.scale > usable.w || kHeight * m.scale > usable.h)) {
+      std::fprintf(stderr,
+                   "scrutafasci-emu: --scale %d makes a %dx%d window, larger than the display's %dx%d: part of "
+                   "it will be off screen (--scale %d fits)\n",
+                   m.scale, kWidth * m.scale, kHeight * m.scale, usable.w, usable.h, fits);
     }
     m.window = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth * m.scale, kHeight * m.scale, SDL_WINDOW_SHOWN);
@@ -134,6 +137,7 @@ void WindowFront::run() {
   std::string lit, status;
   auto litUntil = Wall::now();
   bool captureSoon = false;
+  int stillFrames = 0;   // frames in a row in which neither the box's screen nor the input moved
   const auto opened = Wall::now();
 
   auto press = [&](const std::string& key) {
@@ -144,10 +148,10 @@ void WindowFront::run() {
   // they did even when the box is slow to take them.
   auto screenshot = [dir = config_.shotDir] {
     emu::post([dir] {
-      std::string path = nextShotPath(dir), err;
+      std::string path = emu::nextScreenshotPath(dir), err;
       double box = emu::box().clock().now() / 1e6;
       if (emu::writeScreenshot(path, &err))
-        std::printf("screenshot: %s (box time %.3f s)\n", path.c_str(), box);
+        std::printf("%s\n", emu::screenshotLine(path, box).c_str());
       else
         std::fprintf(stderr, "scrutafasci-emu: screenshot %s failed: %s\n", path.c_str(), err.c_str());
       std::fflush(stdout);
@@ -170,6 +174,11 @@ void WindowFront::run() {
     int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count());
     SDL_Event e;
     bool got = SDL_WaitEventTimeout(&e, std::max(1, waitMs)) == 1;
+    if (got) {
+      // Input: back to the full pace, so that what a key does shows within a frame.
+      stillFrames = 0;
+      if (nextFrame > Wall::now() + kFrame) nextFrame = Wall::now() + kFrame;
+    }
     while (got) {
       if (e.type == SDL_WINDOWEVENT) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) onClose();
@@ -204,12 +213,15 @@ void WindowFront::run() {
     }
     now = Wall::now();
     if (now < nextFrame) continue;
-    nextFrame = now + kFrame;
+    // Idle (nothing on the box's screen moved for a while): look less often; the strip's
+    // box time moves by whole seconds.
+    nextFrame = now + (++stillFrames > kFramesBeforeIdle ? kIdleFrame : kFrame);
 
     // The screen: repainted only when a widget asked for it (or now and then), and
     // shown only when its pixels changed.
     unsigned long c = emu::screenChanges();
     if (c != changes || captureSoon || now - lastCapture >= kRecheck) {
+      if (c != changes || captureSoon) stillFrames = 0;
       changes = c;
       captureSoon = false;
       lastCapture = now;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,8 +26,10 @@ void execEmu(const std::vector<std::string>& args, const std::string& home) {
   _exit(127);
 }
 
-EmuRun runEmu(const std::vector<std::string>& args, const std::string& home, double timeoutS,
-              const std::string& input) {
+namespace {
+
+EmuRun runChild(const std::vector<std::string>& args, const std::string& home, double timeoutS,
+                const std::string& input, const std::string& whenOut, int sig) {
   int outp[2], errp[2], inp[2];
   if (pipe(outp) || pipe(errp) || pipe(inp)) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -67,13 +70,31 @@ EmuRun runEmu(const std::vector<std::string>& args, const std::string& home, dou
         --open;
       } else {
         (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+        if (sig && !r.signalled && i == 0 && r.out.find(whenOut) != std::string::npos) {
+          kill(pid, sig);
+          r.signalled = true;
+        }
       }
     }
   }
   int st = 0;
-  waitpid(pid, &st, 0);
+  rusage ru{};
+  wait4(pid, &st, 0, &ru);
+  r.peakRssKib = ru.ru_maxrss;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
+}
+
+}  // namespace
+
+EmuRun runEmu(const std::vector<std::string>& args, const std::string& home, double timeoutS,
+              const std::string& input) {
+  return runChild(args, home, timeoutS, input, "", 0);
+}
+
+EmuRun runEmuSignalled(const std::vector<std::string>& args, const std::string& home, double timeoutS,
+                       const std::string& whenOut, int sig) {
+  return runChild(args, home, timeoutS, "", whenOut, sig);
 }
 
 }  // namespace apptest

@@ -126,10 +126,16 @@ public:
     w.Exec();
     finito = true;
     driver.join();
-    if (forzata) {   // run what is still posted while w and the flags live
-      emu::post([] { emu::quitLoop(); });
-      emu::runLoop();
-    }
+    (void)forzata;
+    svuotaCoda();
+  }
+
+  // Runs what is still posted while the window and the flags live: a key the driver
+  // pressed as the window closed would otherwise wait in the queue and answer the
+  // next test's first box before anyone saw it.
+  static void svuotaCoda() {
+    emu::post([] { emu::quitLoop(); });
+    emu::runLoop();
   }
 
   // What the driver waits for.

@@ -116,6 +116,7 @@ protected:
     w.Exec();
     finito = true;
     persona.join();
+    svuotaCoda();
     e.traccia += "end: closed " + std::to_string(w.finestraChiusa) + ", ending " + std::to_string(w.fineInCorso) +
                  ", freq " + std::to_string(w.freqCorrente) + "\n";
     e.chiusa = !w.isInExec();

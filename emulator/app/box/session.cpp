@@ -60,6 +60,8 @@ int Session::run(const std::function<void(Driver&)>& driver, double leaveBoundS,
     }
   });
   emu::post([&] {
+    // The box's loop answers keys while a stop holds the scan at its next request.
+    emu::box().clock().exemptThisThreadFromHold();
     result = plugin_->exec();
     done_ = true;
     emu::quitLoop(0);

@@ -442,7 +442,11 @@ Options parseOptions(const std::vector<std::string>& args) {
   Options o;
   if (args.empty()) throw UsageError("no command given; use " + commandNames() + " (see: scrutafasci-emu help)");
   const std::string& cmd = args[0];
-  if (cmd == "help" || cmd == "--help" || cmd == "-h") {
+  // "scan --help" asks for help as much as "help" does.
+  bool helpAsked = false;
+  for (size_t i = 1; i < args.size(); ++i) helpAsked = helpAsked || args[i] == "--help" || args[i] == "-h";
+  if (cmd == "help" || cmd == "--help" || cmd == "-h" ||
+      (helpAsked && (cmd == "run" || cmd == "band" || cmd == "scan"))) {
     o.command = Command::Help;
     return o;
   }
@@ -518,7 +522,8 @@ Commands:
 )";
   listOptions(u, Command::Run, false);
   u += R"(  band   sweep the tuner and print AGC, SNR and status per frequency; a range the
-         LNB and tuner cannot reach is refused with one message
+         LNB and tuner cannot reach is refused with one message; Ctrl-C ends the sweep
+         and keeps what it swept (printed, and written to --csv and --png; status 130)
 )";
   listOptions(u, Command::Band, false);
   u += R"(  scan   run a blind scan through the settings window, as a person would; settings the

@@ -1,12 +1,14 @@
 // scrutafasci-emu scan: a blind scan driven through the settings window.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <host/gui/eerror.h>
 
 #include "emulator/app/fronts/autopilot.h"
+#include "emulator/app/fronts/front.h"
 #include "emulator/app/messages.h"
 #include "emulator/app/box/box_root.h"
 #include "emulator/app/commands/commands.h"
@@ -119,10 +121,9 @@ int scanCommand(const ScanOptions& given) {
     };
     std::unique_ptr<win::WindowFront> front;
     if (o.window.on) {
-      front = openWindow(o.window, o.screenshots.empty() ? "." : o.screenshots);
+      // The s key's screenshots: in --screenshots DIR, else in the box root.
+      front = openWindow(o.window, o.screenshots.empty() ? setup.root : o.screenshots);
       if (!front) return kExitUsage;
-      hooks.closeRequested = [&front] { return front->closeRequested(); };
-      hooks.windDown = [&front] { front->windDown(); };
     }
     emu::box().tuner().recordAttempts(true);
     auto wall0 = std::chrono::steady_clock::now();
@@ -136,6 +137,20 @@ int scanCommand(const ScanOptions& given) {
       r.peakRssKib = peakRssKib();
       r.handOvers = handedOver();
       r.log = readFoundLog(pluginFile(setup.root, "scrutafasci.scan"));
+      r.notWritten.clear();
+      r.logNotWritten = false;
+      for (const auto& [boxPath, err] : emu::box().faults().refusedWrites()) {
+        if (boxPath.rfind("/var/tuxbox/plugins/", 0) != 0) continue;
+        r.notWritten.push_back({setup.root + boxPath, std::strerror(err)});
+        if (boxPath == "/var/tuxbox/plugins/scrutafasci.scan") r.logNotWritten = true;
+      }
+      if (r.logNotWritten) {
+        // The file still holds an earlier scan's services: list what this scan reported.
+        r.log = FoundLog();
+        for (const auto& h : r.handOvers)
+          for (const auto& sv : h.services)
+            r.log.services.push_back({sv.isNew, serviceClassOf(sv.type), sv.name, sv.provider});
+      }
       r.outcome = outcome.outcome.empty() ? (partial ? "the plug-in did not return" : "ended") : outcome.outcome;
       if (trace.attempts.empty()) trace.attempts = emu::box().tuner().takeAttempts();
       trace.finished = outcome.finished;
@@ -153,10 +168,15 @@ int scanCommand(const ScanOptions& given) {
     };
 
     startScanOutputs(o);
+    FrontChoice choice;
+    choice.scan = &o;
+    choice.hooks = hooks;
+    choice.outcome = &outcome;
+    choice.window = front.get();
+    std::unique_ptr<Front> pilot = chooseFront(std::move(choice));
     session.run(
         [&](Driver& d) {
-          Autopilot pilot(d, o, hooks);
-          outcome = pilot.run();
+          pilot->drive(d);
           last = outcome.last;
         },
         30, [&] {
@@ -187,13 +207,15 @@ int scanCommand(const ScanOptions& given) {
       say("screenshot failed: %s", outcome.screenshotError.c_str());
 
     if (!outputError.empty()) say("%s", outputError.c_str());
+    for (const auto& f : r.notWritten) say("the plug-in could not write %s: %s", f.file.c_str(), f.reason.c_str());
     if (std::string gone = tunerGoneLine(); !gone.empty()) return fail(kExitTuner, "%s", gone.c_str());
-    if (outcome.finished) return outcome.screenshotError.empty() && outputError.empty() ? kExitOk : kExitFailure;
+    const bool filesWhole = r.notWritten.empty() && outputError.empty();
+    if (outcome.finished) return outcome.screenshotError.empty() && filesWhole ? kExitOk : kExitFailure;
     if (outcome.interrupted) return kExitInterrupted;
     // Closing the window is a way to end the scan, once the plug-in has returned.
     if (outcome.closed && outcome.outcome == "the window was closed") {
       say("the window was closed; the scan was stopped");
-      return outputError.empty() ? kExitOk : kExitFailure;
+      return filesWhole ? kExitOk : kExitFailure;
     }
     say("%s", r.outcome.c_str());
     if (outcome.refused && o.settings.search == SearchType::ByAgc && o.settings.sr_from_ksps == o.settings.sr_to_ksps)

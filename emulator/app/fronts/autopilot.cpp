@@ -1,5 +1,8 @@
 #include "emulator/app/fronts/autopilot.h"
 
+#include "emulator/app/fronts/scan_progress.h"
+#include "emulator/app/fronts/scan_stopper.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -54,12 +57,14 @@ void Autopilot::fail(const std::string& why) {
 
 ProgressInfo Autopilot::progressNow() const {
   ProgressInfo p;
-  p.freqMHz = std::atoi(d_.textOf("lFrequenzaValore").c_str());
+  ScanProgress shown = readScanProgress();
+  p.freqMHz = shown.freqMHz;
+  // Through the range asked for (the window shows where its cursor starts).
   const ScanSettings& s = o_.settings;
   p.percent = std::max(0, bandPercent(s.from_mhz, s.to_mhz, p.freqMHz));
   p.boxTimeS = hooks_.boxTimeS ? hooks_.boxTimeS() : 0;
   p.wallTimeS = secondsSince(start_);
-  p.status = d_.textOf("lStatus");
+  p.status = shown.status;
   if (hooks_.counts) hooks_.counts(p);
   return p;
 }
@@ -165,7 +170,7 @@ bool Autopilot::answerBox(bool stopping) {
   bool question = interruption || box.caption == "Frequenze da saltare";
   // Going on is red; only when winding down after the time bound is the scan stopped (green).
   bool stop = stopping && interruption;
-  const char* key = stop ? "green" : question ? "red" : "ok";
+  const char* key = stopping ? stoppingAnswer(box.caption) : question ? "red" : "ok";
   // Told as it happens when someone listens; otherwise kept for the closing recap.
   if (hooks_.note)
     hooks_.note("message box \"" + box.caption + "\": " + box.text + " -> " + key);
@@ -194,8 +199,9 @@ bool Autopilot::closing() {
 
 void Autopilot::followScan() {
   const double tick = 0.1;
-  bool stopping = false;
-  double stopSince = 0, lastExit = -1e9;
+  bool stopping = false, woundDown = false;
+  double stopSince = 0;
+  ScanStopper stopper(d_);
   for (;;) {
     if (d_.pluginDone()) {
       fail("the plug-in ended during the scan");
@@ -243,19 +249,24 @@ void Autopilot::followScan() {
       stopSince = p.wallTimeS;
       out_.timedOut = true;
       char buf[160];
-      std::snprintf(buf, sizeof buf, "the scan did not end within %.0f s of box time / %.0f s of wall time",
+      std::snprintf(buf, sizeof buf, "the scan did not end within %g s of box time / %g s of wall time",
                     o_.max_box_time_s, o_.max_wall_time_s);
       fail(buf);
       if (hooks_.note) hooks_.note(std::string("stopping: ") + buf);
     }
     if (stopping) {
-      // A close request during a symbol-rate phase only skips a frequency: repeat it.
-      if (p.wallTimeS - lastExit >= 2) {
-        lastExit = p.wallTimeS;
-        d_.press("exit");
-        if (out_.closed && hooks_.windDown) hooks_.windDown();
+      if (out_.closed && hooks_.windDown && !woundDown) {
+        woundDown = true;
+        hooks_.windDown();
       }
+      // The close request is given where the scan takes it as a stop, as often as a
+      // candidate's question asks for it again; no fixed waits.
+      if (emu::runningThreads() > 0) stopper.poke();
+      else if (!emu::currentMessageBox().open) d_.waitFor([this] {
+        return emu::runningThreads() > 0 || emu::currentMessageBox().open || d_.textOnScreen(kEndText);
+      }, 0.2, 0);
       if (p.wallTimeS - stopSince > 60) return;
+      continue;
     }
     // The box clock is watched closely (it runs far ahead of the wall clock); the
     // screen only now and then, since the scan shares the toolkit's lock.
@@ -298,6 +309,10 @@ void Autopilot::closeScanWindow() {
       continue;
     }
     if (d_.topTitle().find(kScanTitle) == std::string::npos) return;
+    // After a "stop" answer the worker is still on its way out, its search bit set: an
+    // exit now would only be kept for a search that never comes. Wait for it to end.
+    d_.waitFor([] { return emu::runningThreads() == 0 || emu::currentMessageBox().open; }, 5, 0);
+    if (emu::currentMessageBox().open) continue;
     d_.press("exit");
     d_.waitFor([this] {
       return d_.topTitle().find(kScanTitle) == std::string::npos || emu::currentMessageBox().open;

@@ -152,6 +152,12 @@ std::string reportJson(const ScanResult& r) {
                         {"provider", s2.provider}});
   j["services"] = services;
   if (!r.log.badLines.empty()) j["log_lines_not_understood"] = r.log.badLines;
+  if (r.logNotWritten) j["services_from"] = "hand-overs: the found-channel log was not written";
+  if (!r.notWritten.empty()) {
+    ordered_json files = ordered_json::array();
+    for (const auto& f : r.notWritten) files.push_back({{"file", f.file}, {"reason", f.reason}});
+    j["files_not_written"] = files;
+  }
 
   const Truth& t = r.truth;
   ordered_json inRange = ordered_json::array(), lockable = ordered_json::array(),

@@ -37,6 +37,14 @@ struct ScanResult {
   long peakRssKib = 0;
   std::vector<HandOver> handOvers;
   FoundLog log;
+  // The plug-in's files it could not write this scan: the file (in the box root) and
+  // the system's reason. When the found-channel log is among them, `log` holds the
+  // services this scan's hand-overs reported instead of the stale file.
+  struct NotWritten {
+    std::string file, reason;
+  };
+  std::vector<NotWritten> notWritten;
+  bool logNotWritten = false;
   Truth truth;
 };
 

@@ -72,12 +72,14 @@ std::string fmt(const char* f, double v) {
 
 void printSummary(std::FILE* out, const ScanResult& r) {
   const ScanSettings& s = r.settings;
+  // The step the scan used: the deductive searches walk by 1 MHz whatever was typed.
+  int step = r.used.frequencyStepMHz > 0 ? r.used.frequencyStepMHz : s.step_mhz;
   auto pol = [&r](int p) {
     return emu::polarisationLetter(p ? emu::Polarisation::Vertical : emu::Polarisation::Horizontal, r.polarisationKind);
   };
   std::fprintf(out, "\nScan of %s (%d) %s, %d-%d MHz step %d, search %s, SR %d-%d step %d, threshold %d%%: %s\n",
                r.satelliteName.c_str(), r.orbitalPosition, pol(s.polarisation), s.from_mhz, s.to_mhz,
-               s.step_mhz, searchName(s.search), s.sr_from_ksps, s.sr_to_ksps, s.sr_step_ksps, s.threshold_pct, r.outcome.c_str());
+               step, searchName(s.search), s.sr_from_ksps, s.sr_to_ksps, s.sr_step_ksps, s.threshold_pct, r.outcome.c_str());
   std::fprintf(out, "Box time %.1f s, wall time %.1f s\n", r.boxTimeS, r.wallTimeS);
 
   std::fprintf(out, "\nTransponders handed over: %zu\n", r.handOvers.size());
@@ -89,12 +91,21 @@ void printSummary(std::FILE* out, const ScanResult& r) {
     printTable(out, {"MHz", "pol", "kS/s", "services"}, rows);
   }
 
-  std::fprintf(out, "\nServices in the found-channel log: %zu\n", r.log.services.size());
+  if (r.logNotWritten)
+    std::fprintf(out, "\nServices this scan reported (its found-channel log was not written): %zu\n",
+                 r.log.services.size());
+  else
+    std::fprintf(out, "\nServices in the found-channel log: %zu\n", r.log.services.size());
   if (!r.log.services.empty()) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& sv : r.log.services)
       rows.push_back({sv.isNew ? "new" : "known", sv.serviceClass, terminalText(sv.name), terminalText(sv.provider)});
     printTable(out, {"", "class", "name", "provider"}, rows);
+  }
+
+  if (!r.notWritten.empty()) {
+    std::fprintf(out, "\nFiles the plug-in could not write (they keep their old content):\n");
+    for (const auto& f : r.notWritten) std::fprintf(out, "  %s: %s\n", f.file.c_str(), f.reason.c_str());
   }
 
   const Truth& t = r.truth;

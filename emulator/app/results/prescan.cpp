@@ -47,14 +47,38 @@ std::vector<std::string> scanWarnings(const ScanSettings& s, MhzRange reach) {
     w.push_back(buf);
   }
   int lo = std::min(s.from_mhz, s.to_mhz), hi = std::max(s.from_mhz, s.to_mhz);
-  if (lo < reach.from || hi > reach.to) {
-    bool none = hi < reach.from || lo > reach.to;
+  // The plug-in closes the frontend at the first frequency the tuner refuses and finds
+  // nothing from there on: a range that starts below the reach finds nothing at all.
+  if (s.from_mhz <= s.to_mhz && (lo < reach.from || hi > reach.to)) {
+    // The first frequency tuned: the searches by symbol rate and by AGC step by 1 MHz.
+    int step = s.search == SearchType::Standard ? std::max(1, s.step_mhz) : 1;
+    int first = lo - 1 + step;
+    if (hi < reach.from || lo > reach.to) {
+      std::snprintf(buf, sizeof buf,
+                    "warning: %d-%d MHz lies wholly outside the %d-%d MHz this LNB and tuner reach: the tuner "
+                    "refuses every frequency; expect nothing to be found",
+                    lo, hi, reach.from, reach.to);
+    } else if (first < reach.from) {
+      std::snprintf(buf, sizeof buf,
+                    "warning: %d-%d MHz starts below the %d-%d MHz this LNB and tuner reach: the tuner refuses "
+                    "the first frequency tuned (%d MHz), and from the first refused frequency on the plug-in "
+                    "finds nothing; expect nothing to be found in the whole range (start at %d MHz or above)",
+                    lo, hi, reach.from, reach.to, first, reach.from);
+    } else if (hi > reach.to) {
+      std::snprintf(buf, sizeof buf,
+                    "warning: %d-%d MHz ends above the %d-%d MHz this LNB and tuner reach: the tuner refuses "
+                    "%d MHz and above, and from the first refused frequency on the plug-in finds nothing; "
+                    "expect only %d-%d MHz to be searched",
+                    lo, hi, reach.from, reach.to, reach.to + 1, std::max(lo, reach.from), reach.to);
+    } else {
+      buf[0] = 0;   // starts below, but the first frequency tuned lies inside
+    }
+    if (buf[0]) w.push_back(buf);
+  } else if (s.from_mhz > s.to_mhz && (lo < reach.from || hi > reach.to)) {
     std::snprintf(buf, sizeof buf,
-                  "warning: %d-%d MHz lies %s the %d-%d MHz this LNB and tuner reach: the tuner refuses "
-                  "those frequencies, so %s",
-                  lo, hi, none ? "wholly outside" : "partly outside", reach.from, reach.to,
-                  none ? "expect nothing to be found"
-                       : "expect nothing found beyond the band's edges");
+                  "warning: %d-%d MHz lies %s the %d-%d MHz this LNB and tuner reach; inverted, the range "
+                  "visits none of them anyway: expect nothing to be found", lo, hi,
+                  hi < reach.from || lo > reach.to ? "wholly outside" : "partly outside", reach.from, reach.to);
     w.push_back(buf);
   }
   if (s.sr_from_ksps > s.sr_to_ksps) {

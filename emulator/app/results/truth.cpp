@@ -199,13 +199,18 @@ std::string nearestTried(const emu::Carrier& c, const std::vector<const emu::Att
     if (v >= own && (above < 0 || v < above)) above = v;
   }
   if (below < 0 && above < 0) return "";
-  char b[120];
+  // Whole units, unless a value tried would then read as the carrier's own (tried 12515.4
+  // MHz for a carrier at 12515 is not "12515").
+  auto text = [own](double v) {
+    char t[32];
+    if (std::lround(v) == std::lround(own) && std::abs(v - own) >= 0.0005) std::snprintf(t, sizeof t, "%.3f", v);
+    else std::snprintf(t, sizeof t, "%.0f", v);
+    return std::string(t);
+  };
   const char* unit = rates ? "kS/s" : "MHz";
   if (below >= 0 && above >= 0 && std::lround(below) != std::lround(above))
-    std::snprintf(b, sizeof b, "nearest tried: %.0f and %.0f %s", below, above, unit);
-  else
-    std::snprintf(b, sizeof b, "nearest tried: %.0f %s", below >= 0 ? below : above, unit);
-  return b;
+    return "nearest tried: " + text(below) + " and " + text(above) + " " + unit;
+  return "nearest tried: " + text(below >= 0 ? below : above) + " " + unit;
 }
 
 MissReason missReason(const emu::Satellite& sat, int ci, const ScanSettings& s, const std::vector<int>& known,

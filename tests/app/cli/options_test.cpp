@@ -195,6 +195,17 @@ TEST(Options, FaultRulesAreRepeatableOnEveryCommand) {
   EXPECT_TRUE(parseOptions({"scan"}).scan.box.faults.empty());
 }
 
+TEST(Options, HelpAfterACommandIsHelp) {
+  for (const char* cmd : {"run", "band", "scan"})
+    for (const char* ask : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(cmd) + " " + ask);
+      EXPECT_EQ(app::parseOptions({cmd, ask}).command, app::Command::Help);
+      EXPECT_EQ(app::parseOptions({cmd, "--root", "/tmp/x", ask}).command, app::Command::Help);
+    }
+  // An unknown command stays an error.
+  EXPECT_THROW(app::parseOptions({"frob", "--help"}), app::UsageError);
+}
+
 TEST(Options, SatelliteListAndLnb) {
   auto s = parseOptions({"scan", "--satellite-list", "Astra-28.2E", "--lnb", "single:11250"});
   EXPECT_EQ(s.scan.box.satelliteList, "Astra-28.2E");

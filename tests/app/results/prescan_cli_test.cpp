@@ -2,6 +2,8 @@
 // written, and a band sweep out of the tuner's reach.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/emu_process.h"
 
 using apptest::runEmu;
@@ -64,6 +66,34 @@ TEST_F(BeforeTheRun, SettingsTheBandCannotHoldAreWarnedAndStillTypedIn) {
   EXPECT_TRUE(has(inverted.err, "frequency range is inverted")) << inverted.err;
   EXPECT_TRUE(has(inverted.err, "symbol-rate range is inverted")) << inverted.err;
   EXPECT_TRUE(has(inverted.out, "11800-11790 MHz")) << inverted.out;
+}
+
+TEST_F(BeforeTheRun, RangesReachingBeyondTheTunerAreDescribedAsTheScanThenGoes) {
+  struct Case {
+    std::vector<std::string> range;
+    std::string says;
+    bool findsSome;   // carriers of 10 700-12 750 MHz inside the range are handed over
+  } cases[] = {
+      {{"--from", "10600", "--to", "10800"},
+       "scrutafasci-emu: warning: 10600-10800 MHz starts below the 10700-12750 MHz this LNB and tuner reach: "
+       "the tuner refuses the first frequency tuned (10602 MHz), and from the first refused frequency on the "
+       "plug-in finds nothing; expect nothing to be found in the whole range (start at 10700 MHz or above)\n",
+       false},
+      {{"--from", "12400", "--to", "12800"},
+       "scrutafasci-emu: warning: 12400-12800 MHz ends above the 10700-12750 MHz this LNB and tuner reach: the "
+       "tuner refuses 12751 MHz and above, and from the first refused frequency on the plug-in finds nothing; "
+       "expect only 12400-12750 MHz to be searched\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"scan", "--root", root, "--quiet", "--report", home + "/r.json"};
+    args.insert(args.end(), c.range.begin(), c.range.end());
+    auto r = runEmu(args, home, 120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, c.says)) << r.err;
+    auto j = nlohmann::json::parse(apptest::readFile(home + "/r.json"));
+    EXPECT_EQ(j["handed_over"].empty(), !c.findsSome) << j["handed_over"];
+  }
 }
 
 TEST_F(BeforeTheRun, BandOutsideTheTunersReachIsOneMessage) {

@@ -49,7 +49,12 @@ TEST(Prescan, EachSettingTheBandCannotHoldIsWarnedAboutAlone) {
       {"a range inside", 11700, 11800, 3, 2000, 30000, 1, {}},
       {"the range above the band", 99999, 99999, 3, 27500, 27500, 1, {"wholly outside the 10700-12750 MHz"}},
       {"the range below the band", 0, 10000, 3, 27500, 27500, 1, {"wholly outside"}},
-      {"one edge beyond", 12000, 13000, 3, 27500, 27500, 1, {"partly outside"}},
+      {"one edge beyond", 12000, 13000, 3, 27500, 27500, 1, {"expect only 12000-12750 MHz to be searched"}},
+      {"starting below the band", 10000, 12750, 3, 27500, 27500, 1,
+       {"the first frequency tuned (10002 MHz), and from the first refused frequency on the plug-in finds "
+        "nothing; expect nothing to be found in the whole range"}},
+      {"both edges beyond", 0, 99999, 3, 27500, 27500, 1, {"expect nothing to be found in the whole range"}},
+      {"below, but the first step lands inside", 10690, 12750, 20, 27500, 27500, 1, {}},
       {"inverted frequencies", 11800, 11700, 3, 27500, 27500, 1, {"frequency range is inverted"}},
       {"inverted symbol rates", 11700, 11800, 3, 30000, 2000, 1, {"symbol-rate range is inverted"}},
       {"step 0", 11700, 11800, 0, 27500, 27500, 1, {"--step 0"}},

@@ -238,6 +238,9 @@ TEST(Truth, EveryMissGetsItsReasonFromTheTrace) {
       {"tried near it, never in capture", standard,
        [](app::ScanTrace& t) { t.attempts.push_back(attempt(11066000, 27.5e6, -1, false)); }, 1,
        MissReason::NotInCapture, "nearest tried: 11066 MHz"},
+      {"tried next to it, never in capture", standard,
+       [](app::ScanTrace& t) { t.attempts.push_back(attempt(11060400, 27.5e6, -1, false)); }, 1,
+       MissReason::NotInCapture, "nearest tried: 11060.400 MHz"},
       {"set where it locks, SNR low", standard,
        [](app::ScanTrace& t) {
          auto a = attempt(11060000, 27.5e6, 1, true);
