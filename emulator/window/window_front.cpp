@@ -18,6 +18,7 @@
 #include "emulator/window/keyboard_map.h"
 #include "emulator/window/remote_control.h"
 #include "emulator/window/status_strip.h"
+#include "emulator/window/x_errors.h"
 
 namespace win {
 
@@ -81,6 +82,7 @@ bool WindowFront::start(std::string* error) {
       opened.set_value("cannot open a window: " + which + " cannot be opened (" + SDL_GetError() + ")");
       return;
     }
+    keepXErrorsFromExiting();
     m.scale = config_.scale;
     SDL_Rect usable;
     const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
@@ -274,6 +276,14 @@ void WindowFront::run() {
       frames_.fetch_add(1);
     }
     screenDirty = chromeDirty = exposed = false;
+  }
+  // A close already on its way when the plug-in returned was made before it did: the
+  // frame that would have read it never came.
+  if (closed_.load()) {
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e) == 1)
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) onClose();
   }
   double open = std::chrono::duration<double>(Wall::now() - opened).count();
   std::fprintf(stderr, "window: %lu frames presented in %.1f s\n", frames_.load(), open);

@@ -5,11 +5,15 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include "emulator/window/remote_control.h"
+#include "emulator/window/x_errors.h"
 #include "x_display.h"
 
 namespace wintest {
@@ -216,16 +220,20 @@ TEST_F(WindowX, ASecondCloseBeforeThePluginReturnsEndsWithStatus5) {
 TEST_F(WindowX, TheBoxClockKeepsTheChosenTempoAndStopsWhenPaused) {
   start({"run", "--window", "--scale", "1", "--root", root_});
   if (HasFatalFailure()) return;
+  // The box time each shot shows against the moment its file was written: both are
+  // taken on the box's loop, one after the other, so the test's own delays (sending
+  // the key, seeing the line) do not count.
+  auto writtenAtS = [](const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1.0;
+    return static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+  };
   auto measure = [&](double wallS) {
-    auto t0 = Clock::now();
     Shot a = screenshot();
-    auto t1 = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(wallS * 1000)));
-    auto t2 = Clock::now();
     Shot b = screenshot();
-    auto t3 = Clock::now();
-    // Each shot is taken between sending its key and seeing its line: take the middle.
-    double wall = std::chrono::duration<double>((t2 + (t3 - t2) / 2) - (t0 + (t1 - t0) / 2)).count();
+    double wall = writtenAtS(b.path) - writtenAtS(a.path);
+    EXPECT_GT(wall, wallS / 2) << a.path << " " << b.path;
     return (b.boxS - a.boxS) / wall;
   };
   double x1 = measure(4);
@@ -263,6 +271,27 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExits2WhileHeadlessRunsDoNotTouchTh
                     "/box >out 2>err").c_str());
   EXPECT_EQ(WEXITSTATUS(st), 2) << readFile(dir + "/err");
   removeTree(dir);
+}
+
+}  // namespace
+}  // namespace wintest
+
+namespace wintest {
+namespace {
+
+// Xlib's own handler would print the error and exit the emulator with status 1.
+TEST(XErrors, AnErrorFromTheServerIsLoggedAndTheProgramGoesOn) {
+  REQUIRE_X_TOOLS();
+  XServer x;
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  win::keepXErrorsFromExiting();
+  testing::internal::CaptureStderr();
+  XMapWindow(d, 0x7ffffff);   // no such window: BadWindow
+  XSync(d, False);
+  std::string said = testing::internal::GetCapturedStderr();
+  XCloseDisplay(d);
+  EXPECT_NE(said.find("X error ignored: BadWindow"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ def main():
         ev = event.ClientMessage(window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         for _ in range(int(sys.argv[3]) if len(sys.argv) > 3 else 1):
             win.send_event(ev, event_mask=X.NoEventMask)
-        d.flush()
+        # A round trip, not a flush: requests still unread when this client's connection
+        # closes may be dropped by the server.
+        d.sync()
         return 0
     if cmd in ("compare", "changed"):
         w, h, png = read_png(sys.argv[3])
