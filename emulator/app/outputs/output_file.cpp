@@ -81,41 +81,20 @@ void writeFileAtomically(const std::string& path, const std::string& text) {
 }
 
 void writeFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write) {
-  FileBeside out(path);
-  if (out.file()) {
-    errno = 0;
-    if (!write(out.file()) || std::ferror(out.file())) out.failed();
+  std::string tmp = path + ".part";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + reason(path, errno));
+  errno = 0;
+  bool ok = write(f) && !std::ferror(f);
+  int e = errno ? errno : EIO;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    e = errno;
   }
-  out.commit();
-}
-
-FileBeside::FileBeside(const std::string& path) : path_(path), part_(path + ".part") {
-  file_ = std::fopen(part_.c_str(), "wb");
-  if (!file_) error_ = errno;
-}
-
-FileBeside::~FileBeside() {
-  if (!file_) return;
-  std::fclose(file_);
-  std::remove(part_.c_str());
-}
-
-void FileBeside::failed() {
-  if (!error_) error_ = errno ? errno : EIO;
-}
-
-void FileBeside::commit() {
-  if (file_) {
-    FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0 && !error_) error_ = errno ? errno : EIO;
-    if (!error_ && std::rename(part_.c_str(), path_.c_str()) != 0) error_ = errno;
-    if (error_) std::remove(part_.c_str());
-  }
-  if (error_) {
-    int e = error_;
-    error_ = 0;
-    throw std::runtime_error("cannot write " + reason(path_, e));
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok) e = errno;
+    std::remove(tmp.c_str());
+    throw std::runtime_error("cannot write " + reason(path, e));
   }
 }
 

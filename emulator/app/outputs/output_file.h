@@ -16,29 +16,6 @@ std::string whyNotWritable(const std::string& path);
 // "" when dir exists or can be made and takes a new file; otherwise why not.
 std::string folderWriteProblem(const std::string& dir);
 
-// A file written beside its place (PATH.part) and renamed over PATH by commit(), so
-// that no half-written file is ever at PATH. One not committed is removed.
-class FileBeside {
-public:
-  explicit FileBeside(const std::string& path);   // makes PATH.part; a failure waits for commit()
-  ~FileBeside();
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
-
-  FILE* file() const { return file_; }   // null when PATH.part could not be made
-  // Notes a failed write (errno, else EIO); commit() reports the first failure.
-  void failed();
-  bool ok() const { return error_ == 0; }
-  // Closes and renames over PATH; after any failure removes PATH.part and throws
-  // std::runtime_error("cannot write PATH: the system's words").
-  void commit();
-
-private:
-  std::string path_, part_;
-  FILE* file_ = nullptr;
-  int error_ = 0;   // errno of the first failure
-};
-
 // Writes text to path + ".part", then renames it over path. Throws std::runtime_error.
 void writeFileAtomically(const std::string& path, const std::string& text);
 // The same with the text streamed by write, which returns false when a write failed.

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 #include "emulator/app/outputs/channel_export.h"
@@ -47,36 +46,52 @@ namespace {
 // The spectrum CSV as it is taken: each reading is written to PATH.part when the tuner
 // serves it (a whole-band search takes tens of millions), renamed over PATH at the end.
 struct SpectrumStream {
-  std::unique_ptr<FileBeside> out;
+  FILE* file = nullptr;
+  std::string part;
   long rows = 0;
+  int error = 0;   // errno of the first failure, 0 while all is well
 
   void start(const std::string& path) {
-    out = std::make_unique<FileBeside>(path);
+    part = path + ".part";
     rows = 0;
-    if (!out->file()) return;
+    error = 0;
+    file = std::fopen(part.c_str(), "wb");
+    if (!file) {
+      error = errno;
+      return;
+    }
     static char buffer[1 << 16];
-    std::setvbuf(out->file(), buffer, _IOFBF, sizeof buffer);
-    if (std::fputs(spectrumCsvHeader(), out->file()) < 0) out->failed();
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    if (std::fputs(spectrumCsvHeader(), file) < 0) error = errno ? errno : EIO;
     emu::box().tuner().requests().streamTo([this](const emu::RequestRecord& r) {
       std::string row = spectrumCsvRow(r);
       if (row.empty()) return;
       ++rows;
-      if (out->ok() && std::fwrite(row.data(), 1, row.size(), out->file()) != row.size()) out->failed();
+      if (!error && std::fwrite(row.data(), 1, row.size(), file) != row.size()) error = errno ? errno : EIO;
     });
   }
 
   // Ends the stream and puts the file in place; throws when it could not be written.
-  void finish() {
+  void finish(const std::string& path) {
     emu::box().tuner().requests().streamTo(nullptr);
-    if (!out) return;   // finished before
-    std::unique_ptr<FileBeside> done = std::move(out);
-    done->commit();
+    if (!file && !error) return;   // finished before
+    if (file) {
+      if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
+      file = nullptr;
+    }
+    if (!error && std::rename(part.c_str(), path.c_str()) != 0) error = errno;
+    if (error) {
+      std::remove(part.c_str());
+      int e = error;
+      error = 0;
+      throw std::runtime_error("cannot write " + path + ": " + std::strerror(e));
+    }
   }
 };
 
 SpectrumStream& spectrumStream() {
-  static SpectrumStream* s = new SpectrumStream;   // never destroyed: the tuner may still stream to it at exit
-  return *s;
+  static SpectrumStream s;
+  return s;
 }
 
 }  // namespace
@@ -92,7 +107,7 @@ std::string writeScanOutputs(const ScanOptions& o, const FoundLog& log) {
   std::string lines, spectrumError;
   // The stream ends first, whatever happens to the other files.
   if (!o.spectrum.empty()) try {
-      spectrumStream().finish();
+      spectrumStream().finish(o.spectrum);
     } catch (const std::exception& e) {
       spectrumError = e.what();
     }
