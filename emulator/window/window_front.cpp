@@ -11,6 +11,7 @@
 
 #include "emulator/toolkit/emu.h"
 #include "emulator/graphics/screen.h"
+#include "emulator/graphics/screenshot_name.h"
 #include "emulator/box/box.h"
 #include "emulator/window/box_tempo.h"
 #include "emulator/window/canvas.h"
@@ -31,17 +32,6 @@ constexpr auto kRecheck = std::chrono::milliseconds(250);     // repaint even wi
 constexpr auto kLit = std::chrono::milliseconds(150);         // a clicked button shows pressed
 constexpr auto kIdleFrame = std::chrono::milliseconds(100);   // the pace once nothing has moved for a while
 constexpr int kFramesBeforeIdle = 25;                         // half a second of frames without a change
-
-// The first free "scrutafasci-emu-NNN.png" in dir.
-std::string nextShotPath(const std::string& dir) {
-  for (int n = 1;; ++n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "scrutafasci-emu-%03d.png", n);
-    std::filesystem::path p = std::filesystem::path(dir.empty() ? "." : dir) / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(p, ec)) return std::filesystem::absolute(p, ec).string();
-  }
-}
 
 }  // namespace
 
@@ -158,10 +148,10 @@ void WindowFront::run() {
   // they did even when the box is slow to take them.
   auto screenshot = [dir = config_.shotDir] {
     emu::post([dir] {
-      std::string path = nextShotPath(dir), err;
+      std::string path = emu::nextScreenshotPath(dir), err;
       double box = emu::box().clock().now() / 1e6;
       if (emu::writeScreenshot(path, &err))
-        std::printf("screenshot: %s (box time %.3f s)\n", path.c_str(), box);
+        std::printf("%s\n", emu::screenshotLine(path, box).c_str());
       else
         std::fprintf(stderr, "scrutafasci-emu: screenshot %s failed: %s\n", path.c_str(), err.c_str());
       std::fflush(stdout);

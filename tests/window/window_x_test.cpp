@@ -112,12 +112,15 @@ TEST_F(WindowX, KeysAndClicksReachThePluginAndTheWindowShowsTheBoxScreen) {
 
   // The screen area shows the framebuffer, scaled, pixel for pixel.
   Shot first = screenshot();
+  // Named and placed as the terminal's s key does: numbered, in the box root.
+  EXPECT_EQ(first.path, root_ + "/shot-001.png");
   std::string report;
   EXPECT_EQ(xwinStatus("compare " + wid_ + " " + first.path + " " + std::to_string(kScale), &report), 0) << report;
 
   // Down moves the focus to the start frequency: the window changes, and shows the new screen.
   keys("Down");
   Shot moved = screenshot();
+  EXPECT_EQ(moved.path, root_ + "/shot-002.png");
   EXPECT_EQ(xwinStatus("changed " + wid_ + " " + first.path + " " + std::to_string(kScale), &report), 0) << report;
   EXPECT_EQ(xwinStatus("compare " + wid_ + " " + moved.path + " " + std::to_string(kScale), &report), 0) << report;
 
@@ -171,6 +174,32 @@ TEST_F(WindowX, ClosingTheWindowMidScanLeavesTheReceiverViewingAndTheFilesWhole)
   std::string skip = readFile(plugins("scrutafasci.skip"));
   EXPECT_TRUE(std::regex_match(skip, std::regex("(#-?[0-9]+\n|[0-9]+ [HV]\n)+"))) << skip;
   EXPECT_NE(skip.find("11000 H\n"), std::string::npos) << skip;
+}
+
+// A by-AGC search sweeps the symbol rate at each candidate and asks the skip question
+// when told to stop there: a close mid-band must stop the scan, answer no and leave.
+TEST_F(WindowX, ClosingTheWindowMidByAgcScanStopsItAndAddsNoSkip) {
+  x_->shell("mkdir -p " + root_ + "/var/tuxbox/plugins");
+  std::string report = dir_ + "/r.json";
+  // Some 7 s of wall time at full speed for the whole band.
+  start({"scan", "--window", "--scale", "1", "--speed", "max", "--quiet", "--search", "agc", "--sr-from", "2000",
+         "--sr-to", "30000", "--report", report, "--root", root_});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(emu_->waitOut("%  ", 60)) << emu_->out() << emu_->err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_EQ(xwinStatus("close " + wid_), 0);
+  int status = -1;
+  ASSERT_TRUE(emu_->waitExit(60, &status)) << emu_->err();
+  EXPECT_EQ(status, 0) << emu_->err();
+  EXPECT_NE(emu_->err().find("the scan was stopped"), std::string::npos) << emu_->err() << emu_->out();
+  std::string json = readFile(report);
+  EXPECT_NE(json.find("\"outcome\": \"the window was closed\""), std::string::npos) << json;
+  // Ended in the band: carriers beyond were not reached.
+  std::smatch stopped;
+  ASSERT_TRUE(std::regex_search(json, stopped, std::regex("\"scan-stopped\": ([0-9]+)"))) << json;
+  EXPECT_GT(std::stoi(stopped[1].str()), 0) << json;
+  std::string skip = readFile(plugins("scrutafasci.skip"));
+  EXPECT_FALSE(std::regex_search(skip, std::regex("[0-9]+ [HV]"))) << skip;
 }
 
 TEST_F(WindowX, ASecondCloseBeforeThePluginReturnsEndsWithStatus5) {

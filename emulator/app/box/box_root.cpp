@@ -45,6 +45,15 @@ void checkRootIsTheBoxs(const std::string& root, const std::string& machineTuxbo
                     ": give the box a folder of its own");
 }
 
+void checkNamedRoot(const std::string& given, const std::string& absolute) {
+  std::error_code ec;
+  if (fs::exists(absolute, ec)) return;
+  fs::path parent = fs::path(absolute).parent_path();
+  if (fs::is_directory(parent, ec)) return;
+  throw RootError("box root " + given + ": " + parent.string() +
+                  " does not exist (a new box root is made only inside a folder that exists)");
+}
+
 std::string prepareRoot(const std::string& root, const std::string& skinSource) {
   checkRootIsTheBoxs(root, "/var/tuxbox");
   std::error_code ec;

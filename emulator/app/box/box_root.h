@@ -13,6 +13,11 @@ struct RootError : std::runtime_error {
 // var/tuxbox is machineTuxbox (the machine's /var/tuxbox) itself: throws RootError.
 void checkRootIsTheBoxs(const std::string& root, const std::string& machineTuxbox);
 
+// A root named on the command line (given as typed, absolute as resolved) is made only
+// inside a folder that exists, so that a slip of the keyboard grows no tree of folders:
+// throws RootError when neither it nor its parent folder exists.
+void checkNamedRoot(const std::string& given, const std::string& absolute);
+
 // Checks the root (above), then makes <root>/var/tuxbox/plugins and installs the skin there as
 // scrutafasci.esml (always refreshed, so an edited skin takes effect).
 // An empty skinSource installs no skin. Returns the absolute root.

@@ -34,6 +34,10 @@ emu::Scenario readScenario(const BoxOptions& o, std::string* path) {
   if (single) p = "(one satellite)";
   if (path) *path = p;
   emu::Scenario scenario;
+  std::error_code folder;
+  if (!fromList && !single && std::filesystem::is_directory(p, folder))
+    throw SetupError(kExitScenario, std::string(!o.dish.empty() ? "bad dish file: " : "bad scenario: ") + p +
+                                        ": it is a folder; name a .toml file");
   try {
     if (fromList) {
       p = emu::dtvScanTablesPath(o.satelliteList, emu::dtvScanTablesFolder());   // a missing name, said plainly
@@ -61,7 +65,11 @@ BoxSetup setUpBox(const BoxOptions& o, emu::Scenario scenario, const std::string
   s.scenarioPath = scenarioPath;
   emu::Box& box = emu::box();
   try {
-    if (!o.root.empty()) box.setRoot(std::filesystem::absolute(o.root).lexically_normal().string());
+    if (!o.root.empty()) {
+      std::string root = std::filesystem::absolute(o.root).lexically_normal().string();
+      checkNamedRoot(o.root, root);
+      box.setRoot(root);
+    }
     s.root = prepareRoot(box.root(), withSkin ? defaultSkinSource() : std::string());
     box.setRoot(s.root);
   } catch (const RootError& e) {

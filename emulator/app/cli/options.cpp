@@ -522,7 +522,8 @@ Commands:
 )";
   listOptions(u, Command::Run, false);
   u += R"(  band   sweep the tuner and print AGC, SNR and status per frequency; a range the
-         LNB and tuner cannot reach is refused with one message
+         LNB and tuner cannot reach is refused with one message; Ctrl-C ends the sweep
+         and keeps what it swept (printed, and written to --csv and --png; status 130)
 )";
   listOptions(u, Command::Band, false);
   u += R"(  scan   run a blind scan through the settings window, as a person would; settings the

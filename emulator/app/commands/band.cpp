@@ -8,6 +8,7 @@
 #include "emulator/app/messages.h"
 #include "emulator/app/results/band_probe.h"
 #include "emulator/app/box/box_setup.h"
+#include "emulator/app/box/interrupts.h"
 #include "emulator/app/commands/commands.h"
 #include "emulator/app/outputs/output_file.h"
 #include "emulator/app/results/prescan.h"
@@ -65,7 +66,16 @@ int bandCommand(const BandOptions& given) {
     std::printf("#   MHz    AGC    SNR  SNR%%  status\n");
     int locks = 0;
     double t0 = emu::box().clock().now() / 1e6;
+    // Ctrl-C ends the sweep where it stands; what was swept is printed and written.
+    catchInterrupts("");
+    bool interrupted = false;
+    int lastSwept = o.from_mhz;
     for (int f = o.from_mhz; f <= o.to_mhz; f += o.step_mhz) {
+      if (interruptRequested()) {
+        interrupted = true;
+        break;
+      }
+      lastSwept = f;
       BandPoint p = probe.probe(f, o.polarisation, o.sr_ksps, lnb);
       points.push_back(p);
       if (p.status & 0x08) ++locks;
@@ -74,8 +84,13 @@ int bandCommand(const BandOptions& given) {
       else
         std::printf("%7d  %5u  %5u  %3u%%  0x%02X %s\n", f, p.agc, p.snr, p.snr * 100u / 65536u, p.status,
                     statusText(p.status).c_str());
+      std::fflush(stdout);   // a line per frequency as it is swept, also into a pipe
     }
-    std::printf("# %zu frequencies, %d locked, %.1f s of box time\n", points.size(), locks,
+    if (interrupted)
+      std::printf("# interrupted: swept %d-%d MHz of %d-%d\n", o.from_mhz, points.empty() ? o.from_mhz : lastSwept,
+                  o.from_mhz, o.to_mhz);
+    std::printf("# %zu %s, %d locked, %.1f s of box time\n", points.size(),
+                points.size() == 1 ? "frequency" : "frequencies", locks,
                 emu::box().clock().now() / 1e6 - t0);
     std::string err;
     if (!o.csv.empty() && !writeBandCsv(points, o.csv, &err)) {
@@ -84,12 +99,12 @@ int bandCommand(const BandOptions& given) {
     if (!o.png.empty()) {
       char title[200];
       std::snprintf(title, sizeof title, "%s  %s  %d-%d MHz  %d kS/s", sat.name.c_str(), pol,
-                    o.from_mhz, o.to_mhz, o.sr_ksps);
+                    o.from_mhz, interrupted ? lastSwept : o.to_mhz, o.sr_ksps);
       if (!writeBandPlot(points, title, o.png, &err)) {
         return fail(kExitFailure, "cannot write %s: %s", o.png.c_str(), err.c_str());
       }
     }
-    return kExitOk;
+    return interrupted ? kExitInterrupted : kExitOk;
   } catch (const SetupError& e) {
     say("%s", e.what());
     return e.status;

@@ -1,5 +1,4 @@
 // scrutafasci-emu run: the plug-in driven by a key script or from the terminal.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -12,114 +11,16 @@
 #include "emulator/app/commands/commands.h"
 #include "emulator/app/messages.h"
 #include "emulator/app/box/interrupts.h"
+#include "emulator/app/fronts/front.h"
 #include "emulator/app/fronts/key_script.h"
 #include "emulator/app/fronts/scan_stopper.h"
 #include "emulator/app/box/session.h"
-#include "emulator/app/fronts/terminal_front.h"
 #include "emulator/app/fronts/window_link.h"
 #include "emulator/app/box/tuner_link.h"
 #include "emulator/toolkit/emu.h"
 #include "emulator/box/box.h"
 
 namespace app {
-
-namespace {
-
-struct ScriptState {
-  int status = kExitOk;
-  bool shotTaken = false;
-};
-
-void shoot(Driver& d, const std::string& file, ScriptState& st) {
-  std::string err;
-  if (!d.screenshot(file, &err)) {
-    say("screenshot %s failed: %s", file.c_str(), err.c_str());
-    st.status = kExitFailure;
-  }
-}
-
-void runScript(Driver& d, const std::vector<ScriptStep>& steps, const RunOptions& o, ScriptState& st) {
-  for (const ScriptStep& s : steps) {
-    if (d.pluginDone()) {
-      say("the plug-in returned before the end of the key script");
-      return;
-    }
-    switch (s.kind) {
-      case ScriptStep::Key:
-        if (!d.press(s.key) && !d.pluginDone()) {
-          say("key %s was not handled in time", s.name.c_str());
-          st.status = kExitTimeout;
-          return;
-        }
-        break;
-      case ScriptStep::Wait:
-        d.sleepMs(s.waitMs);
-        break;
-      case ScriptStep::Until: {
-        double bound = s.boundS > 0 ? s.boundS : o.until_bound_s;
-        if (!d.waitFor([&] { return d.textOnScreen(s.name); }, bound)) {
-          say("\"%s\" did not appear on screen within %.0f s", s.name.c_str(), bound);
-          st.status = kExitTimeout;
-          return;
-        }
-        break;
-      }
-      case ScriptStep::Shot:
-        shoot(d, s.name.empty() ? o.screenshot : s.name, st);
-        if (s.name.empty()) st.shotTaken = true;
-        break;
-    }
-  }
-}
-
-// The key a person leaving gives a message box: no to the skip question (nothing joins
-// the skip list), yes to stopping the scan, OK to anything else.
-const char* leavingAnswer(const std::string& caption) {
-  if (caption == "Frequenze da saltare") return "red";
-  if (caption == "Interruzione scansione / skip frequenza") return "green";
-  return "ok";
-}
-
-// Leaves the plug-in the way a user would: a running scan is stopped where a close
-// request stops it, boxes in the way are answered, then exit until the plug-in returns.
-// Each step waits for what the box does next, not for a fixed time. afterFirstPress
-// runs once the plug-in has been asked to leave.
-void leave(Driver& d, const std::function<void()>& afterFirstPress) {
-  ScanStopper stopper(d);
-  bool asked = false;
-  auto told = [&] {
-    if (asked) return;
-    asked = true;
-    if (afterFirstPress) afterFirstPress();
-  };
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!d.pluginDone() && std::chrono::steady_clock::now() < end) {
-    emu::MessageBoxInfo box = emu::currentMessageBox();
-    if (box.open) {
-      d.press(leavingAnswer(box.caption));
-      told();
-      d.waitFor([&] {
-        emu::MessageBoxInfo b = emu::currentMessageBox();
-        return !b.open || b.text != box.text || b.caption != box.caption;
-      }, 5, 0);
-      continue;
-    }
-    if (emu::runningThreads() > 0) {
-      // A scan is searching: stop it first, or its window would only skip a candidate.
-      told();
-      stopper.poke();
-      continue;
-    }
-    std::string top = d.topTitle();
-    d.press("exit");
-    told();
-    d.waitFor([&] {
-      return emu::currentMessageBox().open || emu::runningThreads() > 0 || d.topTitle() != top;
-    }, 5, 0);
-  }
-}
-
-}  // namespace
 
 int runCommand(const RunOptions& o) {
   if (int status = checkDisplay(o.window)) return status;
@@ -146,38 +47,41 @@ int runCommand(const RunOptions& o) {
     session.logTo(session.setup().root + "/scrutafasci-emu.log");
     for (const auto& n : emu::box().scenario().notes) eDebug("scenario: %s", n.c_str());
     ScriptState st;
-    TerminalFrontOptions terminal;
-    // Numbered screenshots go next to --screenshot's file, else into the box root.
-    terminal.shotFolder = o.screenshot.empty() ? session.setup().root
-                                            : std::filesystem::path(o.screenshot).parent_path().string();
-    if (terminal.shotFolder.empty()) terminal.shotFolder = ".";
+    FrontChoice choice;
+    choice.terminal = interactive;
+    choice.script = steps;
+    choice.run = &o;
+    choice.scriptState = &st;
+    TerminalFrontOptions& terminal = choice.terminalOptions;
+    // The s key's screenshots, from the terminal or the window: next to --screenshot's
+    // file, else in the box root.
+    std::string shotFolder = o.screenshot.empty() ? session.setup().root
+                                                  : std::filesystem::path(o.screenshot).parent_path().string();
+    if (shotFolder.empty()) shotFolder = ".";
+    terminal.shotFolder = shotFolder;
     if (interactive) catchInterrupts("");
     std::unique_ptr<win::WindowFront> front;
     if (o.window.on) {
-      std::string dir = o.screenshot.empty() ? "." : std::filesystem::path(o.screenshot).parent_path().string();
-      front = openWindow(o.window, dir);
+      front = openWindow(o.window, shotFolder);
       if (!front) return kExitUsage;
     }
+    choice.window = front.get();
+    std::unique_ptr<Front> keys = chooseFront(std::move(choice));
     session.run(
         [&](Driver& d) {
           if (!d.waitFor([] { return emu::topWindow() != nullptr; }, 30))
             say("the plug-in showed no window within 30 s");
-          if (interactive) {
-            if (!runTerminalFront(d, terminal)) st.status = kExitFailure;
-          }
-          else runScript(d, steps, o, st);
-          // Until the plug-in returns by itself or the window is closed.
-          if (front) d.waitFor([&] { return front->closeRequested(); }, 1e9, 10);
+          keys->drive(d);
           if (!o.screenshot.empty() && !st.shotTaken) {
             if (d.pluginDone()) {
               say("the plug-in had already returned: no screenshot %s "
                                    "(put a bare 'shot' into the key script)", o.screenshot.c_str());
               st.status = kExitFailure;
             } else {
-              shoot(d, o.screenshot, st);
+              shootScreen(d, o.screenshot, st);
             }
           }
-          leave(d, [&] {
+          leaveAsAPerson(d, [&] {
             if (front && front->closeRequested()) front->windDown();
           });
         },

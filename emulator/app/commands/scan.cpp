@@ -8,6 +8,7 @@
 #include <host/gui/eerror.h>
 
 #include "emulator/app/fronts/autopilot.h"
+#include "emulator/app/fronts/front.h"
 #include "emulator/app/messages.h"
 #include "emulator/app/box/box_root.h"
 #include "emulator/app/commands/commands.h"
@@ -120,10 +121,9 @@ int scanCommand(const ScanOptions& given) {
     };
     std::unique_ptr<win::WindowFront> front;
     if (o.window.on) {
-      front = openWindow(o.window, o.screenshots.empty() ? "." : o.screenshots);
+      // The s key's screenshots: in --screenshots DIR, else in the box root.
+      front = openWindow(o.window, o.screenshots.empty() ? setup.root : o.screenshots);
       if (!front) return kExitUsage;
-      hooks.closeRequested = [&front] { return front->closeRequested(); };
-      hooks.windDown = [&front] { front->windDown(); };
     }
     emu::box().tuner().recordAttempts(true);
     auto wall0 = std::chrono::steady_clock::now();
@@ -168,10 +168,15 @@ int scanCommand(const ScanOptions& given) {
     };
 
     startScanOutputs(o);
+    FrontChoice choice;
+    choice.scan = &o;
+    choice.hooks = hooks;
+    choice.outcome = &outcome;
+    choice.window = front.get();
+    std::unique_ptr<Front> pilot = chooseFront(std::move(choice));
     session.run(
         [&](Driver& d) {
-          Autopilot pilot(d, o, hooks);
-          outcome = pilot.run();
+          pilot->drive(d);
           last = outcome.last;
         },
         30, [&] {

@@ -1,5 +1,6 @@
 #include "emulator/app/fronts/autopilot.h"
 
+#include "emulator/app/fronts/scan_progress.h"
 #include "emulator/app/fronts/scan_stopper.h"
 
 #include <algorithm>
@@ -56,12 +57,14 @@ void Autopilot::fail(const std::string& why) {
 
 ProgressInfo Autopilot::progressNow() const {
   ProgressInfo p;
-  p.freqMHz = std::atoi(d_.textOf("lFrequenzaValore").c_str());
+  ScanProgress shown = readScanProgress();
+  p.freqMHz = shown.freqMHz;
+  // Through the range asked for (the window shows where its cursor starts).
   const ScanSettings& s = o_.settings;
   p.percent = std::max(0, bandPercent(s.from_mhz, s.to_mhz, p.freqMHz));
   p.boxTimeS = hooks_.boxTimeS ? hooks_.boxTimeS() : 0;
   p.wallTimeS = secondsSince(start_);
-  p.status = d_.textOf("lStatus");
+  p.status = shown.status;
   if (hooks_.counts) hooks_.counts(p);
   return p;
 }
@@ -167,7 +170,7 @@ bool Autopilot::answerBox(bool stopping) {
   bool question = interruption || box.caption == "Frequenze da saltare";
   // Going on is red; only when winding down after the time bound is the scan stopped (green).
   bool stop = stopping && interruption;
-  const char* key = stop ? "green" : question ? "red" : "ok";
+  const char* key = stopping ? stoppingAnswer(box.caption) : question ? "red" : "ok";
   // Told as it happens when someone listens; otherwise kept for the closing recap.
   if (hooks_.note)
     hooks_.note("message box \"" + box.caption + "\": " + box.text + " -> " + key);

@@ -1,4 +1,5 @@
 #include "emulator/app/fronts/scan_stopper.h"
+#include "emulator/app/fronts/scan_progress.h"
 
 #include <chrono>
 #include <memory>
@@ -11,8 +12,6 @@
 namespace app {
 
 namespace {
-
-const char* kStatus = "lStatus";
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -39,7 +38,7 @@ bool readStatusWithoutWaiting(std::string* status, double boundS) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  eWidget* w = emu::findWidget(kStatus);
+  eWidget* w = emu::findWidget(kScanStatusWidget);
   *status = w ? std::string(w->getText()) : std::string();
   return true;
 }
@@ -52,10 +51,10 @@ bool closeRequestStopsAt(const std::string& status) {
 
 bool ScanStopper::poke(double boundS) {
   if (d_.pluginDone() || emu::currentMessageBox().open) return false;
-  std::string status = d_.textOf(kStatus);
+  std::string status = d_.textOf(kScanStatusWidget);
   if (status == "Attendere...interruzione in corso" || status == "Scansione terminata...have fun!") {
     // Already ending: nothing to ask, only to wait for.
-    d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kStatus) != status; }, boundS, 1);
+    d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kScanStatusWidget) != status; }, boundS, 1);
     return false;
   }
   {
@@ -83,8 +82,49 @@ bool ScanStopper::poke(double boundS) {
     }
   }
   // Released: wait until the scan shows what it did (or moved on from where it was).
-  d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kStatus) != status; }, boundS, 0);
+  d_.waitFor([&] { return emu::currentMessageBox().open || d_.textOf(kScanStatusWidget) != status; }, boundS, 0);
   return closeRequestStopsAt(status);
+}
+
+const char* stoppingAnswer(const std::string& caption) {
+  if (caption == "Frequenze da saltare") return "red";
+  if (caption == "Interruzione scansione / skip frequenza") return "green";
+  return "ok";
+}
+
+void leaveAsAPerson(Driver& d, const std::function<void()>& afterFirstPress, double boundS) {
+  ScanStopper stopper(d);
+  bool asked = false;
+  auto told = [&] {
+    if (asked) return;
+    asked = true;
+    if (afterFirstPress) afterFirstPress();
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long long>(boundS * 1e6));
+  while (!d.pluginDone() && std::chrono::steady_clock::now() < end) {
+    emu::MessageBoxInfo box = emu::currentMessageBox();
+    if (box.open) {
+      d.press(stoppingAnswer(box.caption));
+      told();
+      d.waitFor([&] {
+        emu::MessageBoxInfo b = emu::currentMessageBox();
+        return !b.open || b.text != box.text || b.caption != box.caption;
+      }, 5, 0);
+      continue;
+    }
+    if (emu::runningThreads() > 0) {
+      // A scan is searching: stop it first, or its window would only skip a candidate.
+      told();
+      stopper.poke();
+      continue;
+    }
+    std::string top = d.topTitle();
+    d.press("exit");
+    told();
+    d.waitFor([&] {
+      return emu::currentMessageBox().open || emu::runningThreads() > 0 || d.topTitle() != top;
+    }, 5, 0);
+  }
 }
 
 }  // namespace app

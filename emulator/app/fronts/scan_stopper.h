@@ -7,6 +7,7 @@
 // read, and the key is given or not before the box moves on. The questions the
 // request brings up are answered by the caller (skip: no; stop: yes).
 #pragma once
+#include <functional>
 #include <string>
 
 #include "emulator/app/fronts/driver.h"
@@ -31,5 +32,15 @@ private:
   Driver& d_;
   int given_ = 0;
 };
+
+// The key a person stopping gives a message box: no to the skip question (nothing joins
+// the skip list), yes to stopping the scan, OK to anything else.
+const char* stoppingAnswer(const std::string& caption);
+
+// Leaves the plug-in the way a user would: a running scan is stopped where a close
+// request stops it, boxes in the way are answered, then exit until the plug-in returns
+// (at most boundS of wall time). Each step waits for what the box does next, not for a
+// fixed time. afterFirstPress runs once the plug-in has been asked to leave.
+void leaveAsAPerson(Driver& d, const std::function<void()>& afterFirstPress, double boundS = 60);
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "emulator/app/fronts/screen_view.h"
+#include "emulator/app/fronts/scan_progress.h"
 #include "emulator/app/results/scan_settings.h"
 
 #include <algorithm>
@@ -46,6 +47,21 @@ std::string numberText(const eWidget* w, bool focused) {
   return s;
 }
 
+// The frontend monitor's status lights: captions whose own background lights up
+// (against the one they sit on) while the frontend reports the bit.
+bool isStatusLight(const eWidget* w) {
+  static const char* const kLights[] = {"lSignal", "lSync", "lCarrier", "lLock", "lViterbi", "lReinizializza"};
+  const std::string name = w->getName();
+  for (const char* l : kLights)
+    if (name == l) return true;
+  return false;
+}
+
+bool lit(const eWidget* light) {
+  const eWidget* under = light->getParent();
+  return under && light->getBackgroundColor().color != under->getBackgroundColor().color;
+}
+
 // Collects the visible controls and captions below w (absolute positions).
 void collect(eWidget* w, eWidget* focus, std::vector<Item>& items, std::vector<std::vector<Item>>& lists) {
   for (eWidget* c : w->getChildren()) {
@@ -90,6 +106,7 @@ void collect(eWidget* w, eWidget* focus, std::vector<Item>& items, std::vector<s
       it.text = it.focused ? "<" + std::string(c->getText()) + ">" : "[" + std::string(c->getText()) + "]";
     } else if (dynamic_cast<eLabel*>(c)) {
       if (c->getText().empty()) continue;
+      if (isStatusLight(c) && !lit(c)) continue;   // an unlit light is not shown at all
       it.text = oneLine(c->getText());
       it.label = true;
     } else {
@@ -153,15 +170,6 @@ void readMessageBox(const emu::MessageBoxInfo& box, eWidget* top, ScreenView& v)
 
 }  // namespace
 
-int scanPercent(const std::string& rangeText, const std::string& freqText) {
-  int from = 0, to = 0, f = 0;
-  auto colon = rangeText.find(':');
-  if (colon == std::string::npos || std::sscanf(rangeText.c_str() + colon + 1, " %d - %d", &from, &to) != 2)
-    return -1;
-  if (std::sscanf(freqText.c_str(), "%d", &f) != 1) return -1;
-  return bandPercent(from, to, f);
-}
-
 ScreenView readScreen() {
   std::lock_guard<std::recursive_mutex> l(emu::treeLock());
   ScreenView v;
@@ -218,9 +226,7 @@ ScreenView readScreen() {
     }
     v.rows.push_back(line);
   }
-  if (eWidget* range = emu::findWidget("lb_range", top))
-    if (eWidget* freq = emu::findWidget("lFrequenzaValore", top))
-      v.progressPercent = scanPercent(range->getText(), freq->getText());
+  v.progressPercent = readScanProgress(top).percent;
   return v;
 }
 

@@ -23,8 +23,4 @@ ScreenView readScreen();
 // The view as the lines the terminal shows.
 std::vector<std::string> screenLines(const ScreenView& v);
 
-// The scan window's progress from its range and frequency labels, -1 when
-// either cannot be read ("Range di frequenze: 11700 - 11800 (standard)", "11750").
-int scanPercent(const std::string& rangeText, const std::string& freqText);
-
 }  // namespace app

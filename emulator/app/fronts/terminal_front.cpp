@@ -12,6 +12,8 @@
 #include "emulator/app/fronts/screen_view.h"
 #include "emulator/app/outputs/summary.h"
 #include "emulator/app/fronts/terminal_keys.h"
+#include "emulator/box/box.h"
+#include "emulator/graphics/screenshot_name.h"
 
 namespace app {
 
@@ -116,17 +118,6 @@ int terminalWidth(int fd) {
   return 80;
 }
 
-std::string nextShotPath(const std::string& folder) {
-  namespace fs = std::filesystem;
-  for (int n = 1; n < 100000; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "shot-%03d.png", n);
-    fs::path p = fs::path(folder.empty() ? "." : folder) / name;
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return p.string();
-  }
-  return (std::filesystem::path(folder) / "shot-overflow.png").string();
-}
 
 bool runTerminalFront(Driver& d, const TerminalFrontOptions& o) {
   using Clock = std::chrono::steady_clock;
@@ -168,9 +159,9 @@ bool runTerminalFront(Driver& d, const TerminalFrontOptions& o) {
         case TerminalKey::Exit: d.press("exit"); pressed = true; break;
         case TerminalKey::Leave: leaving(); return shotsOk;
         case TerminalKey::Shot: {
-          std::string path = nextShotPath(o.shotFolder), err;
+          std::string path = emu::nextScreenshotPath(o.shotFolder), err;
           if (d.screenshot(path, &err)) {
-            frames.note("screenshot: " + path);
+            frames.note(emu::screenshotLine(path, emu::box().clock().now() / 1e6));
           } else {
             frames.note("screenshot " + path + " failed: " + err);
             shotsOk = false;

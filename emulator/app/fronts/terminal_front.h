@@ -39,9 +39,6 @@ struct TerminalFrontOptions {
 // Returns false when a screenshot failed.
 bool runTerminalFront(Driver& d, const TerminalFrontOptions& o);
 
-// The next free numbered screenshot path in folder: folder/shot-001.png, ...
-std::string nextShotPath(const std::string& folder);
-
 // The terminal's width in columns (80 when it cannot be told).
 int terminalWidth(int fd);
 

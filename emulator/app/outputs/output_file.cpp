@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace app {
 
@@ -76,26 +77,61 @@ std::string whyNotWritable(const std::string& path) {
   return why.empty() ? why : path + ": " + why;
 }
 
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), part_(path_ + ".part") {
+  file_ = std::fopen(part_.c_str(), "wb");
+  if (!file_) error_ = errno ? errno : EIO;
+}
+
+OutputFile::~OutputFile() {
+  if (!finished_) discard();
+}
+
+bool OutputFile::write(const char* data, size_t size) {
+  if (error_ || !file_) return false;
+  errno = 0;
+  if (std::fwrite(data, 1, size, file_) != size) failed(errno);
+  return !error_;
+}
+
+void OutputFile::failed(int error) {
+  if (!error_) error_ = error ? error : EIO;
+}
+
+void OutputFile::discard() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  std::remove(part_.c_str());
+}
+
+void OutputFile::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (file_ && std::ferror(file_)) failed(EIO);
+  if (file_) {
+    errno = 0;
+    if (std::fclose(file_) != 0) failed(errno);
+    file_ = nullptr;
+  }
+  if (!error_ && std::rename(part_.c_str(), path_.c_str()) != 0) failed(errno);
+  if (error_) {
+    std::remove(part_.c_str());
+    throw std::runtime_error("cannot write " + reason(path_, error_));
+  }
+}
+
 void writeFileAtomically(const std::string& path, const std::string& text) {
-  writeFileAtomically(path, [&text](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
+  OutputFile out(path);
+  out.write(text);
+  out.finish();
 }
 
 void writeFileAtomically(const std::string& path, const std::function<bool(FILE*)>& write) {
-  std::string tmp = path + ".part";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + reason(path, errno));
-  errno = 0;
-  bool ok = write(f) && !std::ferror(f);
-  int e = errno ? errno : EIO;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    e = errno;
+  OutputFile out(path);
+  if (out.stream()) {
+    errno = 0;
+    if (!write(out.stream())) out.failed(errno);
   }
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (ok) e = errno;
-    std::remove(tmp.c_str());
-    throw std::runtime_error("cannot write " + reason(path, e));
-  }
+  out.finish();
 }
 
 }  // namespace app

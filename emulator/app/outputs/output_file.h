@@ -16,6 +16,35 @@ std::string whyNotWritable(const std::string& path);
 // "" when dir exists or can be made and takes a new file; otherwise why not.
 std::string folderWriteProblem(const std::string& dir);
 
+// A file written beside (PATH.part) while its text comes, renamed over PATH by finish():
+// a run cut short leaves PATH as it was. The first failure is kept and reported by
+// finish(); a file never finished is removed.
+class OutputFile {
+public:
+  explicit OutputFile(std::string path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Appends; false once any write has failed (later writes do nothing).
+  bool write(const char* data, size_t size);
+  bool write(const std::string& text) { return write(text.data(), text.size()); }
+  // The open stream for writers that print, or nullptr when it could not be opened.
+  FILE* stream() { return file_; }
+  // A failure seen by a writer that used stream() (errno, or EIO when it has none).
+  void failed(int error);
+  // Closes and renames over the path. Throws std::runtime_error "cannot write PATH: why".
+  void finish();
+
+private:
+  void discard();
+
+  std::string path_, part_;
+  FILE* file_ = nullptr;
+  int error_ = 0;   // errno of the first failure
+  bool finished_ = false;
+};
+
 // Writes text to path + ".part", then renames it over path. Throws std::runtime_error.
 void writeFileAtomically(const std::string& path, const std::string& text);
 // The same with the text streamed by write, which returns false when a write failed.

@@ -1,9 +1,7 @@
 #include "emulator/app/outputs/scan_outputs.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "emulator/app/outputs/channel_export.h"
@@ -43,49 +41,34 @@ std::string checkScanOutputs(const ScanOptions& o) {
 
 namespace {
 
-// The spectrum CSV as it is taken: each reading is written to PATH.part when the tuner
-// serves it (a whole-band search takes tens of millions), renamed over PATH at the end.
+// The spectrum CSV as it is taken: each reading is written beside the file when the
+// tuner serves it (a whole-band search takes tens of millions), put in place at the end.
 struct SpectrumStream {
-  FILE* file = nullptr;
-  std::string part;
+  std::unique_ptr<OutputFile> file;
   long rows = 0;
-  int error = 0;   // errno of the first failure, 0 while all is well
 
   void start(const std::string& path) {
-    part = path + ".part";
     rows = 0;
-    error = 0;
-    file = std::fopen(part.c_str(), "wb");
-    if (!file) {
-      error = errno;
-      return;
+    file = std::make_unique<OutputFile>(path);
+    if (FILE* f = file->stream()) {
+      static char buffer[1 << 16];
+      std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
     }
-    static char buffer[1 << 16];
-    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-    if (std::fputs(spectrumCsvHeader(), file) < 0) error = errno ? errno : EIO;
+    file->write(spectrumCsvHeader());
     emu::box().tuner().requests().streamTo([this](const emu::RequestRecord& r) {
       std::string row = spectrumCsvRow(r);
       if (row.empty()) return;
       ++rows;
-      if (!error && std::fwrite(row.data(), 1, row.size(), file) != row.size()) error = errno ? errno : EIO;
+      file->write(row);
     });
   }
 
   // Ends the stream and puts the file in place; throws when it could not be written.
-  void finish(const std::string& path) {
+  void finish() {
     emu::box().tuner().requests().streamTo(nullptr);
-    if (!file && !error) return;   // finished before
-    if (file) {
-      if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
-      file = nullptr;
-    }
-    if (!error && std::rename(part.c_str(), path.c_str()) != 0) error = errno;
-    if (error) {
-      std::remove(part.c_str());
-      int e = error;
-      error = 0;
-      throw std::runtime_error("cannot write " + path + ": " + std::strerror(e));
-    }
+    if (!file) return;   // finished before
+    std::unique_ptr<OutputFile> f = std::move(file);
+    f->finish();
   }
 };
 
@@ -107,7 +90,7 @@ std::string writeScanOutputs(const ScanOptions& o, const FoundLog& log) {
   std::string lines, spectrumError;
   // The stream ends first, whatever happens to the other files.
   if (!o.spectrum.empty()) try {
-      spectrumStream().finish(o.spectrum);
+      spectrumStream().finish();
     } catch (const std::exception& e) {
       spectrumError = e.what();
     }

@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
+#include <regex>
+
 #include "app/emu_process.h"
 
 using apptest::runEmu;
@@ -77,6 +81,33 @@ TEST_F(Cli, BadScenarioNamesFileAndReason) {
   }
 }
 
+TEST_F(Cli, AFolderNamedAsScenarioOrDishIsSaidToBeAFolder) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", "--root", root, "--scenario", home},
+        std::vector<std::string>{"band", "--root", root, "--scenario", home + "/"},
+        std::vector<std::string>{"scan", "--root", root, "--tuner", "0", "--dish", home}}) {
+    auto r = runEmu(args, home);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(has(r.err, ": it is a folder; name a .toml file")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// A box root named on the command line grows no tree of folders: made inside a folder
+// that exists, refused with one line otherwise, and nothing is made.
+TEST_F(Cli, ABoxRootIsMadeOnlyInsideAFolderThatExists) {
+  std::string deep = home + "/no/such/root";
+  auto r = runEmu({"band", "--root", deep, "--from", "10700", "--to", "10701"}, home);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.err, "scrutafasci-emu: box root " + deep + ": " + home +
+                       "/no/such does not exist (a new box root is made only inside a folder that exists)\n");
+  struct stat made {};
+  EXPECT_NE(stat((home + "/no").c_str(), &made), 0) << "nothing is made";
+  r = runEmu({"band", "--root", home + "/fresh", "--from", "10700", "--to", "10701"}, home);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stat((home + "/fresh/var/tuxbox/plugins").c_str(), &made), 0);
+}
+
 TEST_F(Cli, PlugInThatDoesNotLoadIsReported) {
   std::string junk = home + "/junk.so";
   apptest::writeFile(junk, "not an ELF object\n");
@@ -112,6 +143,29 @@ TEST_F(Cli, BandPrintsOneLinePerFrequencyAndWritesCsv) {
   std::string text = apptest::readFile(csv);
   EXPECT_EQ(text.rfind("freq_mhz,agc,snr,snr_pct,status,status_bits,lock\n", 0), 0u) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+}
+
+// Ctrl-C in a long sweep keeps what was swept: printed, and written to the CSV and plot.
+TEST_F(Cli, BandKeepsWhatItSweptOnCtrlC) {
+  std::string csv = home + "/band.csv", png = home + "/band.png";
+  // Paced: the whole band takes minutes of wall time.
+  auto r = apptest::runEmuSignalled({"band", "--root", root, "--realtime", "--from", "10700", "--to", "12750",
+                                     "--csv", csv, "--png", png},
+                                    home, 60, "\n  10700 ", SIGINT);
+  ASSERT_TRUE(r.signalled) << r.out << r.err;
+  EXPECT_EQ(r.status, 130) << r.err;
+  std::smatch swept;
+  ASSERT_TRUE(std::regex_search(r.out, swept, std::regex("# interrupted: swept 10700-([0-9]+) MHz of 10700-12750\n")))
+      << r.out;
+  int last = std::stoi(swept[1].str());
+  EXPECT_GE(last, 10700);
+  EXPECT_LT(last, 12750);
+  std::string text = apptest::readFile(csv);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + (last - 10700 + 1)) << text;
+  EXPECT_NE(text.find("\n" + std::to_string(last) + ","), std::string::npos) << text;
+  struct stat plot {};
+  EXPECT_EQ(stat(png.c_str(), &plot), 0);
+  EXPECT_NE(stat((csv + ".part").c_str(), &plot), 0);
 }
 
 TEST_F(Cli, BandRefusesAnOutputItCannotWriteBeforeItSweeps) {

@@ -159,9 +159,10 @@ TEST_F(TerminalFront, NumberedScreenshotsInTheBoxRoot) {
   EmuPty t({"run", "--root", root}, home);
   expectShown(t, "focus: Tipo ricerca", 0);
   t.type("s");
-  expectShown(t, "screenshot: " + root + "/shot-001.png", 0);
+  // Named, placed and told as the window's s key does.
+  expectShown(t, "screenshot: " + root + "/shot-001.png (box time ", 0);
   t.type("s");
-  expectShown(t, "screenshot: " + root + "/shot-002.png", 0);
+  expectShown(t, "screenshot: " + root + "/shot-002.png (box time ", 0);
   t.type("q");
   EXPECT_EQ(t.finish(), 0);
   struct stat st {};

@@ -2,6 +2,7 @@
 // readings) keeps the emulator's memory where a scan without it stays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -27,7 +28,13 @@ TEST(SpectrumStream, ALongByAgcStretchKeepsMemoryFlatAndWritesEveryReading) {
   // Kept in memory, a million readings take 64 MB and more.
   EXPECT_GT(rows, 1000000);
   EXPECT_NE(r.out.find("Spectrum: " + csv + " (" + std::to_string(rows) + " readings)"), std::string::npos) << r.out;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's shadow memory and its quarantine of freed blocks (a few hundred MB)
+  // say nothing about what the emulator keeps: the bound holds in the plain build.
+  std::printf("memory bound not checked under a sanitizer\n");
+#else
   EXPECT_LT(r.peakRssKib, 48 * 1024);
+#endif
   std::ifstream part(csv + ".part");
   EXPECT_FALSE(part.good()) << "the file written beside was left";
   apptest::removeTree(home);
