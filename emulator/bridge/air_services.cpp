@@ -1,17 +1,19 @@
 #include "emulator/bridge/air_services.h"
 
-#ifdef SCRUTA_HAVE_DVBV5
+#if defined(SCRUTA_HAVE_DVBV5) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define SCRUTA_READS_SECTIONS 1
+#endif
 
+#ifdef SCRUTA_READS_SECTIONS
+
+#include <libdvbv5/crc32.h>
 #include <libdvbv5/desc_service.h>
 #include <libdvbv5/descriptors.h>
-#include <libdvbv5/dvb-demux.h>
 #include <libdvbv5/dvb-fe.h>
-#include <libdvbv5/dvb-scan.h>
 #include <libdvbv5/nit.h>
 #include <libdvbv5/pat.h>
 #include <libdvbv5/sdt.h>
 
-#include <cstdarg>
 #include <mutex>
 #include <set>
 
@@ -28,45 +30,71 @@ dvb_v5_fe_parms* sectionParms() {
     if (p) {
       p->logfunc = quiet;
       p->verbose = 0;
+      p->output_charset = const_cast<char*>("utf-8");
     }
     return p;
   }();
   return parms;
 }
 
-// One reader at a time: the parms above are shared.
-std::mutex g_read;
+// One parse at a time: the parms above are shared, and the real adapter's thread parses too.
+std::mutex g_parse;
+
+// A whole section: its length field matches the bytes (at most 4096), and its CRC_32 is right.
+bool whole(std::vector<uint8_t>& b) {
+  if (b.size() < 12 || b.size() > 4096) return false;
+  if (3 + ((b[1] & 0x0Fu) << 8 | b[2]) != b.size()) return false;
+  return dvb_crc32(b.data(), b.size(), 0xFFFFFFFF) == 0;
+}
+
+struct Tables {
+  dvb_table_pat* pat = nullptr;
+  dvb_table_sdt* sdt = nullptr;
+  dvb_table_nit* nit = nullptr;
+  ~Tables() {
+    if (pat) dvb_table_pat_free(pat);
+    if (sdt) dvb_table_sdt_free(sdt);
+    if (nit) dvb_table_nit_free(nit);
+  }
+};
 
 }  // namespace
 
-AirTables readAirServices(int adapter, const AirTimeouts& t) {
-  std::lock_guard<std::mutex> l(g_read);
+bool sectionsReadHere() { return true; }
+
+AirTables servicesOfSections(const std::vector<emu::tables::Section>& sections) {
   AirTables out;
+  std::lock_guard<std::mutex> l(g_parse);
   dvb_v5_fe_parms* parms = sectionParms();
   if (!parms) {
     out.problem = "libdvbv5 gave no parameters";
     return out;
   }
-  int fd = dvb_dmx_open(adapter, 0);
-  if (fd < 0) {
-    out.problem = "the demux does not open";
-    return out;
+  Tables t;
+  for (const emu::tables::Section& s : sections) {
+    std::vector<uint8_t> buf(s.bytes);   // libdvbv5 swaps fields in place
+    if (!whole(buf)) continue;
+    ssize_t size = static_cast<ssize_t>(buf.size());
+    uint8_t table_id = buf[0];
+    if (table_id == emu::tables::kPatTableId && s.pid == emu::tables::kPatPid) {
+      dvb_table_pat_init(parms, buf.data(), size, &t.pat);
+    } else if (table_id == emu::tables::kSdtActualTableId && s.pid == emu::tables::kSdtPid) {
+      dvb_table_sdt_init(parms, buf.data(), size, &t.sdt);
+    } else if (table_id == emu::tables::kNitActualTableId && s.pid == emu::tables::kNitPid) {
+      dvb_table_nit_init(parms, buf.data(), size, &t.nit);
+    }
   }
-  dvb_table_pat* pat = nullptr;
-  if (dvb_read_section(parms, fd, DVB_TABLE_PAT, DVB_TABLE_PAT_PID, reinterpret_cast<void**>(&pat), t.pat_s) == 0 &&
-      pat) {
+  if (t.pat) {
     out.pat = true;
-    out.transport_stream_id = pat->header.id;
+    out.transport_stream_id = t.pat->header.id;
   }
-  dvb_table_sdt* sdt = nullptr;
-  if (dvb_read_section(parms, fd, DVB_TABLE_SDT, DVB_TABLE_SDT_PID, reinterpret_cast<void**>(&sdt), t.sdt_s) == 0 &&
-      sdt) {
+  if (t.sdt) {
     out.sdt = true;
-    out.original_network_id = sdt->network_id;
-    if (out.transport_stream_id < 0) out.transport_stream_id = sdt->header.id;
+    out.original_network_id = t.sdt->network_id;
+    if (out.transport_stream_id < 0) out.transport_stream_id = t.sdt->header.id;
   }
   std::set<int> named;
-  dvb_sdt_service_foreach(s, sdt) {
+  dvb_sdt_service_foreach(s, t.sdt) {
     AirService a;
     a.service_id = s->service_id;
     dvb_desc_foreach(d, s) {
@@ -79,7 +107,7 @@ AirTables readAirServices(int adapter, const AirTimeouts& t) {
     }
     if (named.insert(a.service_id).second) out.services.push_back(a);
   }
-  dvb_pat_program_foreach(p, pat) {
+  dvb_pat_program_foreach(p, t.pat) {
     if (p->service_id == 0) continue;   // the NIT's entry, not a service
     if (named.insert(p->service_id).second) {
       AirService a;
@@ -87,24 +115,17 @@ AirTables readAirServices(int adapter, const AirTimeouts& t) {
       out.services.push_back(a);
     }
   }
-  if (!out.sdt && out.pat) {
+  if (t.nit) {
+    out.nit = true;
     // Without the SDT, the NIT's entry for this transport stream gives the network.
-    dvb_table_nit* nit = nullptr;
-    if (dvb_read_section(parms, fd, DVB_TABLE_NIT, DVB_TABLE_NIT_PID, reinterpret_cast<void**>(&nit), t.nit_s) ==
-            0 &&
-        nit) {
-      out.nit = true;
-      dvb_nit_transport_foreach(tr, nit) {
+    if (!out.sdt && out.pat) {
+      dvb_nit_transport_foreach(tr, t.nit) {
         if (tr->transport_id == out.transport_stream_id) out.original_network_id = tr->network_id;
       }
-      dvb_table_nit_free(nit);
     }
   }
   if (!out.pat && !out.sdt) out.problem = "neither PAT nor SDT came";
   else if (!out.sdt) out.problem = "no SDT: services without names";
-  if (pat) dvb_table_pat_free(pat);
-  if (sdt) dvb_table_sdt_free(sdt);
-  dvb_dmx_close(fd);
   return out;
 }
 
@@ -114,9 +135,15 @@ AirTables readAirServices(int adapter, const AirTimeouts& t) {
 
 namespace emu::bridge {
 
-AirTables readAirServices(int, const AirTimeouts&) {
+bool sectionsReadHere() { return false; }
+
+AirTables servicesOfSections(const std::vector<emu::tables::Section>&) {
   AirTables out;
+#ifdef SCRUTA_HAVE_DVBV5
+  out.problem = "libdvbv5 misreads sections on a big-endian host: no tables read";
+#else
   out.problem = "built without libdvbv5: no tables read";
+#endif
   return out;
 }
 

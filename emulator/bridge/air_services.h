@@ -1,16 +1,19 @@
-// The services of the transponder an adapter is locked on, read from its demux:
-// PAT (service ids, transport stream id), SDT actual (type, name, provider, original
-// network id) and, when the SDT does not come, the NIT for the network's ids.
+// A transponder's services as its SI tables give them: PAT (service ids, transport stream id),
+// SDT actual (type, name, provider, original network id) and, when no SDT came, the NIT for the
+// network's ids. The sections come from a real adapter's demux (demux_sections.h) or from what an
+// emulated transponder carries (emulator/tables); one parser turns either into services.
 #pragma once
 #include <string>
 #include <vector>
+
+#include "emulator/tables/tables.h"
 
 namespace emu::bridge {
 
 struct AirService {
   int service_id = 0;
   int service_type = 0;          // DVB service_type; 0 when the SDT does not name it
-  std::string name, provider;    // empty when the SDT does not name them
+  std::string name, provider;    // UTF-8; empty when the SDT does not name them
 };
 
 struct AirTables {
@@ -20,13 +23,13 @@ struct AirTables {
   std::string problem;                          // what did not come, for the log
 };
 
-// Time-outs per table in seconds (ETSI TR 101 211 repetition: PAT 0.5 s, SDT 2 s, NIT 10 s).
-struct AirTimeouts {
-  unsigned pat_s = 2, sdt_s = 3, nit_s = 12;
-};
+// Parses the PAT, SDT actual and NIT actual among `sections` with libdvbv5, each table's
+// sections in the order given; other tables, sections whose length or CRC_32 is wrong, and
+// sections on the wrong pid are passed over. A service is reported once, by service id.
+AirTables servicesOfSections(const std::vector<emu::tables::Section>& sections);
 
-// Reads from /dev/dvb/adapterN/demux0 with libdvbv5. Services without a PAT entry
-// or SDT entry are still reported when either table names them.
-AirTables readAirServices(int adapter, const AirTimeouts& t = AirTimeouts());
+// Whether servicesOfSections reads on this host: built with libdvbv5, and a little-endian
+// host (libdvbv5 1.22 lays its table headers out with bitfields for those only).
+bool sectionsReadHere();
 
 }  // namespace emu::bridge

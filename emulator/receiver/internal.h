@@ -72,6 +72,10 @@ std::unique_ptr<eTransponder> transponderFor(const Satellite& sat, const Carrier
 // The reference the receiver gives a service of the scenario.
 eServiceReferenceDVB referenceOf(const Satellite& sat, const Carrier& c, const Service& v);
 ServiceKey keyOf(const eServiceReference& ref);
+// The receiver's entries for the services read off a transponder of satellite `si` (an index
+// into the scenario), in the tables' order: a service the lists hold by its ids is theirs, one
+// they lack joins them (found on carrier `ci`, or -1 where the lists have no carrier).
+std::vector<ServiceEntry*> entriesOf(State& s, int si, int ci, const bridge::AirTables& t);
 // The service interface without making the lists first (for callers that hold State::m).
 eServiceInterface& serviceInterface();
 

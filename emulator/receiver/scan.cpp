@@ -15,7 +15,9 @@
 #include <emulator/scenario/lists.h>
 #include <emulator/box/box.h>
 #include <emulator/bridge/bridge.h>
+#include <emulator/bridge/demux_sections.h>
 #include <emulator/bridge/host_tuning.h>
+#include <emulator/tables/tables.h>
 #include <emulator/tuner/tuner.h>
 
 namespace emu::rx {
@@ -37,7 +39,43 @@ bool threadAlive(long tid) {
   return access(p.c_str(), F_OK) == 0;
 }
 
+// The services a locked carrier of the scenario reports: read from the sections it carries with
+// the same parser as a real adapter's, or, where that parser cannot read (a big-endian host),
+// the lists' services of that carrier as they are.
+std::vector<ServiceEntry*> servicesOnCarrier(State& s, const CarrierRef& ref) {
+  if (!bridge::sectionsReadHere()) return s.on_carrier[ref.satellite][ref.carrier];
+  bridge::AirTables t = bridge::servicesOfSections(tables::sectionsOf(box().scenario(), ref.satellite, ref.carrier));
+  return entriesOf(s, ref.satellite, ref.carrier, t);
+}
+
 }  // namespace
+
+std::vector<ServiceEntry*> entriesOf(State& s, int si, int ci, const bridge::AirTables& t) {
+  std::vector<ServiceEntry*> out;
+  const int position = box().scenario().satellites[static_cast<size_t>(si)].orbital_position;
+  for (const bridge::AirService& a : t.services) {
+    eServiceReferenceDVB ref(dvbNamespaceOf(position), t.transport_stream_id, t.original_network_id, a.service_id,
+                             a.service_type);
+    auto it = s.by_key.find(keyOf(ref));
+    ServiceEntry* e = nullptr;
+    if (it != s.by_key.end()) {
+      e = it->second;
+    } else {
+      // Not in the receiver's lists: a service the lists will have from its report on.
+      e = &s.services.emplace_back();
+      e->record.service_type = a.service_type;
+      e->record.service_name = a.name;
+      e->record.service_provider = a.provider;
+      e->ref = ref;
+      e->satellite = si;
+      e->carrier = ci;
+      e->known = false;
+      s.by_key.emplace(keyOf(ref), e);
+    }
+    out.push_back(e);
+  }
+  return out;
+}
 
 ScanController& scanController() {
   static ScanController* c = new ScanController;   // never destroyed: steps may still be queued
@@ -233,7 +271,7 @@ void ScanController::readLock(uint64_t run) {
       h.locked = true;
       h.carrier_khz = c.frequency_khz;
       h.carrier_listed = c.listed;
-      pending_ = s.on_carrier[ref.satellite][ref.carrier];
+      pending_ = servicesOnCarrier(s, ref);
       next_service_ = 0;
       if (pending_.empty())
         after(tableReadUs(), run, &ScanController::finishJob);
@@ -366,6 +404,10 @@ void ScanController::airDone(uint64_t run, bool locked, const bridge::AirTables&
       int si = -1;
       for (size_t i = 0; i < sc.satellites.size(); ++i)
         if (sc.satellites[i].orbital_position == j.orbital_position) si = static_cast<int>(i);
+      if (si < 0) {   // the scenario changed under the scan
+        after(0, run, &ScanController::finishJob);
+        return;
+      }
       HandOver& h = s.hand_overs[j.record];
       h.locked = true;
       h.carrier_khz = j.frequency_khz;
@@ -376,27 +418,7 @@ void ScanController::airDone(uint64_t run, bool locked, const bridge::AirTables&
       const Carrier* listed = sat.find(j.frequency_khz, j.polarisation, std::max<uint32_t>(j.symbol_rate / 2000, 2000));
       h.carrier_listed = listed && listed->listed;
       if (listed) h.carrier_khz = listed->frequency_khz;
-      for (const bridge::AirService& a : t.services) {
-        eServiceReferenceDVB ref(dvbNamespaceOf(j.orbital_position), t.transport_stream_id, t.original_network_id, a.service_id,
-                                 a.service_type);
-        auto it = s.by_key.find(keyOf(ref));
-        ServiceEntry* e = nullptr;
-        if (it != s.by_key.end()) {
-          e = it->second;
-        } else {
-          // Not in the receiver's lists: a service the lists will have from its report on.
-          e = &s.services.emplace_back();
-          e->record.service_type = a.service_type;
-          e->record.service_name = a.name;
-          e->record.service_provider = a.provider;
-          e->ref = ref;
-          e->satellite = si;
-          e->carrier = -1;
-          e->known = false;
-          s.by_key.emplace(keyOf(ref), e);
-        }
-        pending_.push_back(e);
-      }
+      pending_ = entriesOf(s, si, -1, t);
       if (pending_.empty()) {
         after(0, run, &ScanController::finishJob);
         return;

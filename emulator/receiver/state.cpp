@@ -31,6 +31,19 @@ std::unique_ptr<eTransponder> transponderFor(const Satellite& sat, const Carrier
   return tp;
 }
 
+namespace {
+
+bool idsComplete(const Satellite& sat) {
+  for (const Carrier& c : sat.carriers) {
+    if (!c.transport_stream_id || !c.original_network_id) return false;
+    for (const Service& v : c.services)
+      if (!v.service_id) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void rebuildLocked(State& s) {
   const Scenario& sc = box().scenario();
   s.scenario = &sc;
@@ -44,6 +57,15 @@ void rebuildLocked(State& s) {
   int collisions = 0;
   for (size_t si = 0; si < sc.satellites.size(); ++si) {
     const Satellite& sat = sc.satellites[si];
+    // A scenario loaded straight into the box may lack ids. The tables its transponders carry
+    // complete them as the loader does; the lists take the same ones, so a scan finds them.
+    Satellite completed;
+    const Satellite* ids = &sat;
+    if (!idsComplete(sat)) {
+      completed = sat;
+      completeIds(completed);
+      ids = &completed;
+    }
     SatelliteRecord& r = s.satellites.emplace_back();
     r.lnb.lof_lo = sat.lnb.lof_low_khz;
     r.lnb.lof_hi = sat.lnb.lof_high_khz;
@@ -55,7 +77,7 @@ void rebuildLocked(State& s) {
     r.satellite.lnb = &r.lnb;
     s.on_carrier[si].resize(sat.carriers.size());
     for (size_t ci = 0; ci < sat.carriers.size(); ++ci) {
-      const Carrier& c = sat.carriers[ci];
+      const Carrier& c = ids->carriers[ci];
       bool tuned_here = sc.isTuned() && sc.tuned.orbital_position == sat.orbital_position &&
                         sc.tuned.frequency_khz == c.frequency_khz && sc.tuned.polarisation == c.polarisation;
       if (tuned_here) {
