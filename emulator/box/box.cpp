@@ -78,6 +78,11 @@ Box::Box() : scenario_(std::make_shared<Scenario>()), tuner_(clock_, knobs_) {
 }
 
 void Box::load(Scenario s) {
+  // The scenario's knobs first: its Es/N0 draws read them.
+  for (const auto& [name, value] : s.knobs) {
+    std::string why;
+    if (!setKnob(knobs_, name, value, &why)) log("scenario knob " + name + " " + why + ": left as it was");
+  }
   assignEsNo(s, knobs_);
   auto next = std::make_shared<const Scenario>(std::move(s));
   tuner_.reset(next.get());

@@ -36,9 +36,8 @@ public:
   // per-user state folder ($XDG_STATE_HOME or ~/.local/state)/scrutafasci.
   std::string root() const;
   void setRoot(const std::string& dir);
-  // Creates <root>/var/tuxbox/plugins; false with errno set on failure.
-  bool prepareRoot() const { return makePluginsFolder(root()); }
-  // The same for any root folder (the commands' set-up checks the root first).
+  // Creates <root>/var/tuxbox/plugins under any root folder; false with errno set on
+  // failure. The commands' set-up (app::prepareRoot) checks the root first.
   static bool makePluginsFolder(const std::string& root);
   // For an absolute path under /var/tuxbox (after folding "//", "/./", ".."):
   // true and the real path under the root in *out. Other paths: false.

@@ -26,40 +26,19 @@ void requireEntries(const ListReport& r, const char* what) {
 
 }  // namespace
 
-const char* formatName(ListFormat f) {
-  switch (f) {
-    case ListFormat::Auto: return "auto";
-    case ListFormat::TransponderTable: return "tpl";
-    case ListFormat::VdrChannels: return "vdr";
-    case ListFormat::ZapChannels: return "zap";
-    case ListFormat::Dvbv5: return "dvbv5";
-    case ListFormat::ScanFile: return "scan";
-  }
-  return "?";
-}
-
-std::optional<ListFormat> formatByName(const std::string& name) {
-  for (ListFormat f : {ListFormat::Auto, ListFormat::TransponderTable, ListFormat::VdrChannels,
-                       ListFormat::ZapChannels, ListFormat::Dvbv5, ListFormat::ScanFile})
-    if (name == formatName(f)) return f;
-  return std::nullopt;
-}
-
 ListFormat detectFormat(const std::string& path) {
-  if (endsWith(path, ".tpl")) return ListFormat::TransponderTable;
-  if (endsWith(path, ".services"))
-    throw ScenarioError(path, 0, "a .services file is read together with its .tpl table (give both)");
+  for (const ListFormatRow& row : listFormats()) {
+    if (*row.extension && endsWith(path, row.extension)) return row.format;
+    if (*row.companion && endsWith(path, row.companion))
+      throw ScenarioError(path, 0, std::string("a ") + row.companion + " file is read together with its " +
+                                       row.extension + " table (give both)");
+  }
   for (const auto& line : text::readLines(path)) {
     std::string t = text::trim(line.text);
     if (t.empty() || t[0] == '#' || t[0] == ':') continue;
-    if (t[0] == '[') return ListFormat::Dvbv5;
-    auto w = text::words(t);
-    if (w.empty()) continue;
-    if (w[0] == "S" || w[0] == "S1" || w[0] == "S2") return ListFormat::ScanFile;
-    size_t colons = 0;
-    for (char c : t) colons += c == ':';
-    if (colons >= 12) return ListFormat::VdrChannels;
-    if (colons == 7) return ListFormat::ZapChannels;
+    if (text::words(t).empty()) continue;
+    for (const ListFormatRow& row : listFormats())
+      if (row.recognises && row.recognises(t)) return row.format;
     throw ScenarioError(path, line.number, "cannot tell the list format from this line; give 'format'");
   }
   throw ScenarioError(path, 0, "empty list");
@@ -67,20 +46,14 @@ ListFormat detectFormat(const std::string& path) {
 
 ListResult readList(const ListRequest& rq) {
   ListResult out;
-  ListFormat fmt = rq.format == ListFormat::Auto ? detectFormat(rq.file) : rq.format;
-  if (!rq.services.empty() && fmt != ListFormat::TransponderTable)
+  const ListFormatRow* row = formatRow(rq.format == ListFormat::Auto ? detectFormat(rq.file) : rq.format);
+  if (!row) throw ScenarioError(rq.file, 0, "no reader for this list format");
+  if (!rq.services.empty() && !*row->companion)
     throw ScenarioError(rq.file, 0, "a services file only goes with a .tpl table");
   ListReport r;
   r.file = rq.file;
   r.reception = rq.reception;
-  switch (fmt) {
-    case ListFormat::TransponderTable: out.carriers = readTransponderTable(rq.file, r); break;
-    case ListFormat::VdrChannels: out.carriers = readVdrChannels(rq.file, rq.orbital_position, r); break;
-    case ListFormat::ZapChannels: out.carriers = readZapChannels(rq.file, rq.zap_satellite, r); break;
-    case ListFormat::Dvbv5: out.carriers = readDvbv5(rq.file, r); break;
-    case ListFormat::ScanFile: out.carriers = readScanFile(rq.file, r); break;
-    case ListFormat::Auto: break;
-  }
+  out.carriers = row->read(rq, r);
   requireEntries(r, "transponders");
   out.reports.push_back(std::move(r));
   if (!rq.services.empty()) {

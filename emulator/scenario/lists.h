@@ -43,6 +43,22 @@ struct ListResult {
 // Reads a list; a file that cannot be used at all throws ScenarioError.
 ListResult readList(const ListRequest& request);
 
+// One list format: its name in scenario files, how a file of it is told, and its reader.
+// A new format is a ListFormat value, a row in list_formats.cpp and its reader's file.
+struct ListFormatRow {
+  ListFormat format;
+  const char* name;            // the scenario's 'format' value
+  const char* extension;       // a file name ending so is of this format ("" none)
+  const char* companion;       // extension of a file read only together with this one ("" none)
+  // True when the first entry line of a file (trimmed, not a comment) is of this format.
+  bool (*recognises)(const std::string& line);
+  std::vector<Carrier> (*read)(const ListRequest& request, ListReport& report);
+};
+// Every format, in the order detectFormat tries their first lines.
+const std::vector<ListFormatRow>& listFormats();
+const ListFormatRow* formatRow(ListFormat f);      // nullptr for Auto
+std::string formatNames();                          // "auto, tpl, ...": for messages
+
 ListFormat detectFormat(const std::string& path);   // throws ScenarioError when it cannot tell
 const char* formatName(ListFormat f);
 std::optional<ListFormat> formatByName(const std::string& name);

@@ -12,6 +12,7 @@
 #include <emulator/scenario/lists.h>
 #include <emulator/scenario/text.h>
 #include <emulator/tuner/fault_plan.h>
+#include <emulator/tuner/knobs.h>
 
 namespace emu {
 
@@ -305,8 +306,8 @@ void readListEntry(const Table& t, Satellite& sat, Scenario& sc, const std::stri
   }
   if (auto f = t.string("format")) {
     auto fmt = formatByName(*f);
-    if (!fmt) t.fail("format", "'" + *f + "' is not one of auto, tpl, vdr, zap, dvbv5, scan");
-    if (t.has("transponders") && *fmt != ListFormat::TransponderTable) t.fail("format", "'transponders' is a tpl table");
+    if (!fmt) t.fail("format", "'" + *f + "' is not one of " + formatNames());
+    if (t.has("transponders") && *fmt != ListFormat::TransponderTable) t.fail("format", std::string("'transponders' is a ") + formatName(ListFormat::TransponderTable) + " table");
     rq.format = *fmt;
   }
   std::string um = t.string("unmatched").value_or("ignore");
@@ -458,7 +459,7 @@ Satellite readSatellite(const Table& t, Scenario& sc, const std::string& file, b
     // The package's list, read as a [[satellite.list]] of it would be.
     toml::table entry;
     entry.insert("file", list_path);
-    entry.insert("format", "dvbv5");
+    entry.insert("format", formatName(ListFormat::Dvbv5));
     readListEntry(Table(entry, "satellite_list of " + sat.name, file), sat, sc, file);
   }
   auto lists = t.tables("list");
@@ -533,6 +534,28 @@ void readTuned(const Table& t, Scenario& sc) {
 }
 
 
+// [knobs] name = number: each a scalar knob of the tuner, checked by setting it on a copy.
+void readKnobs(const toml::table& knobs, Scenario& sc, const std::string& file) {
+  Knobs trial;
+  for (auto&& [key, node] : knobs) {
+    std::string name(key.str());
+    int line = static_cast<int>(key.source().begin.line);
+    std::optional<double> v;
+    if (auto i = node.value_exact<int64_t>()) v = static_cast<double>(*i);
+    else if (auto d = node.value_exact<double>()) v = *d;
+    std::string why;
+    if (!findKnob(name)) why = "unknown knob '" + name + "'";
+    else if (!v) why = name + ": expected a number";
+    else if (!setKnob(trial, name, *v, &why)) {
+      std::ostringstream os;
+      os << *v;
+      why = name + " " + why + ", not " + os.str();
+    }
+    if (!why.empty()) throw ScenarioError(file, line, "[knobs] " + why + "; the knobs are: " + scalarKnobNames());
+    sc.knobs.emplace_back(name, *v);
+  }
+}
+
 // A dish receiver tuned nowhere in particular: on the first satellite, at its first listed
 // DVB-S transponder, else at 11 700 MHz H 27 500 kS/s (the plug-in needs a satellite to start on).
 void tuneDishDefault(Scenario& sc) {
@@ -562,7 +585,7 @@ Scenario parseFile(const std::string& toml_text, const std::string& path, bool r
   sc.source_path = path;
   Table t(root, "the scenario", path);
   if (real_dish) t.allow({"name", "satellite", "tuned"});
-  else t.allow({"name", "rf", "satellite", "tuned", "faults"});
+  else t.allow({"name", "rf", "knobs", "satellite", "tuned", "faults"});
   sc.name = t.string("name").value_or(fs::path(path).stem().string());
   if (const toml::table* rf = t.table("rf")) {
     Table r(*rf, "[rf]", path);
@@ -571,6 +594,7 @@ Scenario parseFile(const std::string& toml_text, const std::string& path, bool r
     sc.seed = static_cast<uint64_t>(r.integer("seed", 0, INT64_MAX).value_or(1));
     sc.lo_error_khz_max = r.number("lo_error_khz", 0, 5000).value_or(sc.lo_error_khz_max);
   }
+  if (const toml::table* k = t.table("knobs")) readKnobs(*k, sc, path);
   auto sats = t.tables("satellite");
   if (sats.empty()) throw ScenarioError(path, 0, "no [[satellite]]");
   for (const toml::table* s : sats) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include <emulator/scenario/lnb.h>
 
@@ -79,6 +80,8 @@ struct Scenario {
   std::vector<std::string> notes;  // what the lists skipped or left out, one line each, with summaries
   int entries_dropped = 0;         // list entries skipped (unreadable) or left out: the count the notes detail
   std::vector<std::string> faults; // fault-plan rules applied when a command sets up the box
+  // [knobs]: tuner knobs by name, set when the box loads the scenario (the others keep theirs).
+  std::vector<std::pair<std::string, double>> knobs;
 
   const Satellite* satelliteAt(int orbital_position) const;
   const Satellite* satelliteOnPort(int port) const;

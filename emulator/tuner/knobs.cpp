@@ -1,5 +1,6 @@
 #include "emulator/tuner/knobs.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace emu {
@@ -130,24 +131,44 @@ struct TextOf {
   }
 };
 
+// Sets the field; returns why it cannot ("" when set).
 struct SetTo {
   Knobs& k;
   double v;
-  bool operator()(double Knobs::*f) const { return k.*f = v, true; }
-  bool operator()(uint64_t Knobs::*f) const {
-    if (!(v >= 0 && v <= 1.8e19)) return false;
-    return k.*f = static_cast<uint64_t>(v), true;
+  std::string operator()(double Knobs::*f) const {
+    if (!std::isfinite(v)) return "takes a finite number";
+    k.*f = v;
+    return "";
+  }
+  std::string operator()(uint64_t Knobs::*f) const {
+    // Counts and times: whole, not negative, and short of what a uint64_t holds.
+    if (!(v >= 0 && v <= 1.8e19 && v == std::floor(v))) return "takes a whole number >= 0";
+    k.*f = static_cast<uint64_t>(v);
+    return "";
   }
   template <class Table>
-  bool operator()(Table Knobs::*) const { return false; }
+  std::string operator()(Table Knobs::*) const { return "is a table of rows, not a number"; }
 };
+
+bool isScalar(const KnobEntry& e) {
+  return std::holds_alternative<double Knobs::*>(e.field) || std::holds_alternative<uint64_t Knobs::*>(e.field);
+}
 }  // namespace
 
 std::string knobText(const Knobs& k, const KnobEntry& e) { return std::visit(TextOf{k}, e.field); }
 
-bool setKnob(Knobs& k, const std::string& name, double value) {
+bool setKnob(Knobs& k, const std::string& name, double value, std::string* why) {
   const KnobEntry* e = findKnob(name);
-  return e && std::visit(SetTo{k, value}, e->field);
+  std::string refused = e ? std::visit(SetTo{k, value}, e->field) : "is not a knob";
+  if (why) *why = refused;
+  return refused.empty();
+}
+
+std::string scalarKnobNames() {
+  std::string out;
+  for (const KnobEntry& e : knobRegistry())
+    if (isScalar(e)) out += (out.empty() ? "" : ", ") + std::string(e.name);
+  return out;
 }
 
 std::string knobTableMarkdown() {

@@ -153,8 +153,11 @@ const KnobEntry* findKnob(const std::string& name);
 const char* knobName(uint64_t Knobs::*field);
 // The value of a knob as README.md shows it ("38000", "300 ms > 20 MS/s, ...").
 std::string knobText(const Knobs& k, const KnobEntry& e);
-// Sets a scalar knob by name; false for an unknown name or a row table.
-bool setKnob(Knobs& k, const std::string& name, double value);
+// Sets a scalar knob by name; false (and why, when asked) for an unknown name, a row
+// table, a value that is not finite, or a count or time that is not a whole number >= 0.
+bool setKnob(Knobs& k, const std::string& name, double value, std::string* why = nullptr);
+// The names setKnob takes, in the registry's order, comma-separated.
+std::string scalarKnobNames();
 // README.md's knob table made from the registry and the defaults.
 std::string knobTableMarkdown();
 

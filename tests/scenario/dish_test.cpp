@@ -77,6 +77,7 @@ TEST(Dish, TheRfPartIsRefused) {
   const Case cases[] = {
       {"rf table", "[rf]\ndish_cm = 80\n" + sat, "unknown key 'rf'"},
       {"faults", "faults = [\"sec\"]\n" + sat, "unknown key 'faults'"},
+      {"knobs", "[knobs]\nagc_floor = 30000\n" + sat, "unknown key 'knobs'"},
       {"feed", sat + "  [[satellite.feed]]\n  frequency_mhz = 11000\n  polarisation = \"H\"\n  symbol_rate_ksps = 5000\n",
        "unknown key 'feed'"},
       {"known", sat + "  [[satellite.known]]\n  frequency_mhz = 11000\n  polarisation = \"H\"\n", "unknown key 'known'"},

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"missing list", "file = \"h.scan\"", "file = \"nothing.scan\"", 30, "cannot open"},
         BadCase{"list with both", "file = \"h.scan\"", "file = \"h.scan\"\n  transponders = \"a.tpl\"", 29,
                 "either 'file' or 'transponders'"},
-        BadCase{"bad format", "file = \"h.scan\"", "file = \"h.scan\"\n  format = \"xml\"", 31, "'xml' is not one of"},
+        BadCase{"bad format", "file = \"h.scan\"", "file = \"h.scan\"\n  format = \"xml\"", 31, "'xml' is not one of auto, tpl, dvbv5, scan, vdr, zap"},
         BadCase{"known not there", "frequency_mhz = 11954", "frequency_mhz = 12000", 13, "is not on Astra"},
         BadCase{"known service not there", "services = [\"ZDF\"]", "services = [\"ZDF\", \"ORF\"]", 16,
                 "service 'ORF'"},
@@ -281,6 +281,7 @@ TEST(Loader, TheExampleOfTheFormatPageLoads) {
   // As if it were a file in scenarios/, next to the lists.
   Scenario s = parseScenario(page.substr(b, e - b), std::string(SCRUTA_SOURCE_DIR) + "/scenarios/example.toml");
   ASSERT_EQ(s.satellites.size(), 2u);
+  EXPECT_EQ(s.knobs, (std::vector<std::pair<std::string, double>>{{"agc_noise_sd", 200}}));
   const Satellite& astra = s.satellites[0];
   // The VDR list names the same services as the table: merged, not doubled, and they take its ids.
   int das_erste = 0;

@@ -22,7 +22,7 @@ TempRoot::TempRoot() {
   path_ = made;
   previous_ = emu::box().root();
   emu::box().setRoot(path_);
-  if (!emu::box().prepareRoot()) throw std::runtime_error("cannot prepare the box root " + path_);
+  if (!emu::Box::makePluginsFolder(path_)) throw std::runtime_error("cannot prepare the box root " + path_);
 }
 
 TempRoot::~TempRoot() {

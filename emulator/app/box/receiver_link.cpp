@@ -17,16 +17,9 @@ void tuneReceiverTo(int orbitalPosition) {
                                         ": the scenario lists no transponder there");
 }
 
-std::vector<HandOver> handedOver() {
-  std::vector<HandOver> out;
-  for (const emu::HandOver& h : emu::receiver().handOvers()) {
-    HandOver o;
-    o.freqKhz = h.frequency_khz;
-    o.sr_ksps = static_cast<int>(h.symbol_rate / 1000);
-    o.polarisation = static_cast<int>(h.polarisation);
-    o.orbitalPosition = h.orbital_position;
-    out.push_back(std::move(o));
-  }
+std::vector<ReportedHandOver> handedOver() {
+  std::vector<ReportedHandOver> out;
+  for (const emu::HandOver& h : emu::receiver().handOvers()) out.push_back({h, {}});
   for (const emu::ReportedService& s : emu::receiver().reportedServices())
     if (s.hand_over >= 0 && static_cast<size_t>(s.hand_over) < out.size())
       out[static_cast<size_t>(s.hand_over)].services.push_back({s.name, s.provider, s.service_type, s.is_new});

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "emulator/app/results/truth.h"
+#include "emulator/app/results/reported_hand_over.h"
 
 namespace app {
 
@@ -13,7 +13,7 @@ void tuneReceiverTo(int orbitalPosition);
 
 // The transponders handed over so far, each with the services the receiver
 // reported for it.
-std::vector<HandOver> handedOver();
+std::vector<ReportedHandOver> handedOver();
 
 // Counts for the progress line (cheap).
 void handOverCounts(int& transponders, int& services);

@@ -42,12 +42,12 @@ ordered_json carrierJson(const emu::Carrier& c, emu::PolarisationKind k) {
   return j;
 }
 
-ordered_json handOverJson(const HandOver& h, emu::PolarisationKind k) {
+ordered_json handOverJson(const ReportedHandOver& h, emu::PolarisationKind k) {
   ordered_json j;
-  j["freq_khz"] = h.freqKhz;
-  j["sr_ksps"] = h.sr_ksps;
-  j["pol"] = polName(h.polarisation, k);
-  j["orbital_position"] = h.orbitalPosition;
+  j["freq_khz"] = h.handOver.frequency_khz;
+  j["sr_ksps"] = h.srKsps();
+  j["pol"] = polName(h.polarisation(), k);
+  j["orbital_position"] = h.handOver.orbital_position;
   ordered_json services = ordered_json::array();
   for (const auto& s : h.services)
     services.push_back({{"new", s.isNew}, {"class", serviceClassOf(s.type)}, {"type", s.type},
@@ -168,7 +168,7 @@ std::string reportJson(const ScanResult& r) {
     if (tc.lockable) c["locks_at"] = {{"mhz", tc.lockMHz}, {"sr_ksps", tc.lockKsps}};
     if (!tc.lockable || tc.missed) c["why"] = tc.why;
     if (tc.missed) c["reason"] = missReasonName(tc.reason);
-    if (tc.foundBy >= 0) c["handed_over_at_khz"] = r.handOvers[static_cast<size_t>(tc.foundBy)].freqKhz;
+    if (tc.foundBy >= 0) c["handed_over_at_khz"] = r.handOvers[static_cast<size_t>(tc.foundBy)].handOver.frequency_khz;
     inRange.push_back(c);
     if (tc.lockable) lockable.push_back(c);
     if (tc.foundBy >= 0) found.push_back(c);

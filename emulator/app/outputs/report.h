@@ -35,7 +35,7 @@ struct ScanResult {
   std::string outcome;            // "finished", or what stopped the scan
   double boxTimeS = 0, wallTimeS = 0;
   long peakRssKib = 0;
-  std::vector<HandOver> handOvers;
+  std::vector<ReportedHandOver> handOvers;
   FoundLog log;
   // The plug-in's files it could not write this scan: the file (in the box root) and
   // the system's reason. When the found-channel log is among them, `log` holds the

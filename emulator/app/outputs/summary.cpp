@@ -86,7 +86,7 @@ void printSummary(std::FILE* out, const ScanResult& r) {
   if (!r.handOvers.empty()) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& h : r.handOvers)
-      rows.push_back({fmt("%.0f", h.freqKhz / 1000.0), pol(h.polarisation), std::to_string(h.sr_ksps),
+      rows.push_back({fmt("%.0f", h.handOver.frequency_khz / 1000.0), pol(h.polarisation()), std::to_string(h.srKsps()),
                       std::to_string(h.services.size())});
     printTable(out, {"MHz", "pol", "kS/s", "services"}, rows);
   }

@@ -321,7 +321,7 @@ std::string ruleText(const ScanSettings& s) {
 }  // namespace
 
 Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::vector<int>& known,
-                   const std::vector<HandOver>& handOvers, const LockOracle& o, const ScanTrace& trace) {
+                   const std::vector<ReportedHandOver>& handOvers, const LockOracle& o, const ScanTrace& trace) {
   Truth t;
   t.rule = ruleText(s);
   auto pol = static_cast<emu::Polarisation>(s.polarisation);
@@ -332,9 +332,9 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
   // The carrier a hand-over reaches, as the model sees it: the candidate within capture.
   std::vector<int> reached(handOvers.size(), -1);
   for (size_t i = 0; i < handOvers.size(); ++i) {
-    const HandOver& h = handOvers[i];
-    if (h.polarisation != s.polarisation || h.orbitalPosition != sat.orbital_position) continue;
-    LockAnswer a = o.at(h.freqKhz, h.polarisation, static_cast<uint32_t>(std::max(0, h.sr_ksps)) * 1000u);
+    const ReportedHandOver& h = handOvers[i];
+    if (h.polarisation() != s.polarisation || h.handOver.orbital_position != sat.orbital_position) continue;
+    LockAnswer a = o.at(h.handOver.frequency_khz, h.polarisation(), static_cast<uint32_t>(std::max(0, h.srKsps())) * 1000u);
     if (a.carrier >= 0 && a.inCapture &&
         sat.carriers[static_cast<size_t>(a.carrier)].system == emu::DeliverySystem::DvbS)
       reached[i] = a.carrier;
@@ -344,7 +344,7 @@ Truth computeTruth(const emu::Satellite& sat, const ScanSettings& s, const std::
   if (deductive(s)) plateaus = plateausOf(trace.attempts);
   // Every lock adds its rate to the plug-in's known rates, tried at later plateaus.
   std::vector<int> knownByTheEnd = known;
-  for (const HandOver& h : handOvers) knownByTheEnd.push_back(h.sr_ksps);
+  for (const ReportedHandOver& h : handOvers) knownByTheEnd.push_back(h.srKsps());
 
   for (size_t ci = 0; ci < sat.carriers.size(); ++ci) {
     const emu::Carrier& c = sat.carriers[ci];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "emulator/app/results/reported_hand_over.h"
 #include "emulator/app/results/scan_settings.h"
 #include "emulator/scenario/scenario.h"
 #include "emulator/tuner/tuner.h"
@@ -59,19 +60,6 @@ enum class MissReason {
 const char* missReasonName(MissReason r);   // short key, e.g. "shared-plateau"
 const char* missReasonText(MissReason r);   // one line for people
 
-struct HandOver {
-  uint32_t freqKhz = 0;
-  int sr_ksps = 0;
-  int polarisation = 0;
-  int orbitalPosition = 0;
-  struct Service {
-    std::string name, provider;
-    int type = 0;
-    bool isNew = false;
-  };
-  std::vector<Service> services;
-};
-
 struct TruthCarrier {
   const emu::Carrier* carrier = nullptr;
   int index = -1;                  // in the satellite's carriers
@@ -103,7 +91,7 @@ std::pair<int, int> rateRangeOf(const ScanSettings& s);
 
 // satellite: the scanned one; knownRates: the known symbol rates (kS/s) the scan started with.
 Truth computeTruth(const emu::Satellite& satellite, const ScanSettings& settings,
-                   const std::vector<int>& knownRates, const std::vector<HandOver>& handOvers,
+                   const std::vector<int>& knownRates, const std::vector<ReportedHandOver>& handOvers,
                    const LockOracle& oracle, const ScanTrace& trace = ScanTrace());
 
 

@@ -31,10 +31,10 @@ TEST(Report, HoldsTheScanTheHandOversAndTheTruth) {
   r.outcome = "finished";
   r.boxTimeS = 12.25;
   r.wallTimeS = 0.5;
-  app::HandOver h;
-  h.freqKhz = 10744000;
-  h.sr_ksps = 27500;
-  h.orbitalPosition = 192;
+  app::ReportedHandOver h;
+  h.handOver.frequency_khz = 10744000;
+  h.handOver.symbol_rate = 27500000;
+  h.handOver.orbital_position = 192;
   h.services.push_back({"Das Erste", "ARD", 1, true});
   h.services.push_back({"Bad \xff name", "X", 2, false});
   r.handOvers = {h};
@@ -50,6 +50,8 @@ TEST(Report, HoldsTheScanTheHandOversAndTheTruth) {
   ASSERT_EQ(j["handed_over"].size(), 1u);
   EXPECT_EQ(j["handed_over"][0]["freq_khz"], 10744000);
   EXPECT_EQ(j["handed_over"][0]["pol"], "H");
+  EXPECT_EQ(j["handed_over"][0]["sr_ksps"], 27500);
+  EXPECT_EQ(j["handed_over"][0]["orbital_position"], 192);
   EXPECT_EQ(j["handed_over"][0]["services"][0]["class"], "tv");
   ASSERT_EQ(j["services"].size(), 2u);
   EXPECT_EQ(j["services"][1]["class"], "radio");

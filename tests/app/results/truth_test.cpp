@@ -13,7 +13,7 @@
 #include "emulator/tuner/tuner.h"
 
 using app::computeTruth;
-using app::HandOver;
+using app::ReportedHandOver;
 using app::MissReason;
 using app::ScanSettings;
 using app::SearchType;
@@ -57,7 +57,7 @@ struct Band {
     o.rateShare = 2 * knobs.timing_tolerance + 1e-4;
     return o;
   }
-  app::Truth truth(const ScanSettings& s, const std::vector<HandOver>& h = {}, const app::ScanTrace& t = {},
+  app::Truth truth(const ScanSettings& s, const std::vector<ReportedHandOver>& h = {}, const app::ScanTrace& t = {},
                    const std::vector<int>& known = {}) const {
     return computeTruth(sat(), s, known, h, oracle(), t);
   }
@@ -74,12 +74,12 @@ std::vector<emu::Carrier> astraLike() {
   };
 }
 
-HandOver at(uint32_t khz, int sr = 27500) {
-  HandOver h;
-  h.freqKhz = khz;
-  h.sr_ksps = sr;
-  h.polarisation = 0;
-  h.orbitalPosition = 192;
+ReportedHandOver at(uint32_t khz, int sr = 27500) {
+  ReportedHandOver h;
+  h.handOver.frequency_khz = khz;
+  h.handOver.symbol_rate = static_cast<uint32_t>(sr) * 1000u;
+  h.handOver.polarisation = emu::Polarisation::Horizontal;
+  h.handOver.orbital_position = 192;
   return h;
 }
 
