@@ -1,5 +1,5 @@
 // What scrutafasci-emu says on standard error, and the exit status it leaves with.
-// Every message carries the program's name once, written here and nowhere else.
+// Every message carries the program's name once, written by emu::say.
 #pragma once
 
 namespace app {
@@ -13,7 +13,7 @@ namespace app {
 enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitScenario = 3, kExitPlugin = 4,
                   kExitTimeout = 5, kExitRefused = 6, kExitTuner = 7 };
 
-// Writes "scrutafasci-emu: " and the printf-formatted message, then a new line.
+// The printf-formatted message after the program's name, then a new line (emu::say).
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, and gives the status to return: `return fail(kExitUsage, "...", ...);`.
 int fail(ExitStatus status, const char* format, ...) __attribute__((format(printf, 2, 3)));

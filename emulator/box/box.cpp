@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "emulator/box/say.h"
 #include "emulator/tuner/prng.h"
 
 namespace emu {
@@ -131,7 +132,7 @@ void Box::log(const std::string& line) {
   if (log_sink_)
     log_sink_(line);
   else
-    std::fprintf(stderr, "scrutafasci-emu: %s\n", line.c_str());
+    say("%s", line.c_str());
 }
 
 Box& box() {

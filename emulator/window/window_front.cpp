@@ -13,6 +13,7 @@
 #include "emulator/graphics/screen.h"
 #include "emulator/graphics/screenshot_name.h"
 #include "emulator/box/box.h"
+#include "emulator/box/say.h"
 #include "emulator/window/box_tempo.h"
 #include "emulator/window/canvas.h"
 #include "emulator/window/keyboard_map.h"
@@ -90,10 +91,9 @@ bool WindowFront::start(std::string* error) {
     if (m.scale <= 0) {
       m.scale = fits;
     } else if (known && (kWidth * m.scale > usable.w || kHeight * m.scale > usable.h)) {
-      std::fprintf(stderr,
-                   "scrutafasci-emu: --scale %d makes a %dx%d window, larger than the display's %dx%d: part of "
-                   "it will be off screen (--scale %d fits)\n",
-                   m.scale, kWidth * m.scale, kHeight * m.scale, usable.w, usable.h, fits);
+      emu::say("--scale %d makes a %dx%d window, larger than the display's %dx%d: part of "
+               "it will be off screen (--scale %d fits)",
+               m.scale, kWidth * m.scale, kHeight * m.scale, usable.w, usable.h, fits);
     }
     m.window = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth * m.scale, kHeight * m.scale, SDL_WINDOW_SHOWN);
@@ -155,20 +155,20 @@ void WindowFront::run() {
       if (emu::writeScreenshot(path, &err))
         std::printf("%s\n", emu::screenshotLine(path, box).c_str());
       else
-        std::fprintf(stderr, "scrutafasci-emu: screenshot %s failed: %s\n", path.c_str(), err.c_str());
+        emu::say("screenshot %s failed: %s", path.c_str(), err.c_str());
       std::fflush(stdout);
     });
   };
   auto onClose = [&] {
     if (closed_.exchange(true)) {
-      std::fprintf(stderr, "scrutafasci-emu: the window was closed again before the plug-in returned; stopping\n");
+      emu::say("the window was closed again before the plug-in returned; stopping");
       std::fflush(nullptr);
       std::_Exit(5);
     }
     closedAt = Wall::now();
     // A paused box could not answer the exit presses that follow.
     if (m.tempo->paused()) m.tempo->togglePause();
-    std::fprintf(stderr, "scrutafasci-emu: window closed; leaving the plug-in\n");
+    emu::say("window closed; leaving the plug-in");
   };
 
   while (!stop_.load()) {
@@ -208,7 +208,7 @@ void WindowFront::run() {
       got = SDL_PollEvent(&e) == 1;
     }
     if (closed_.load() && Wall::now() - closedAt > std::chrono::duration<double>(config_.closeBoundS)) {
-      std::fprintf(stderr, "scrutafasci-emu: the plug-in did not return within %.0f s of the window's close; stopping\n",
+      emu::say("the plug-in did not return within %.0f s of the window's close; stopping",
                    config_.closeBoundS);
       std::fflush(nullptr);
       std::_Exit(5);

@@ -1,9 +1,10 @@
 #include "emulator/window/x_errors.h"
 
 #include <atomic>
-#include <cstdio>
 
 #include <X11/Xlib.h>
+
+#include "emulator/box/say.h"
 
 namespace win {
 
@@ -15,7 +16,7 @@ int logXError(Display* display, XErrorEvent* e) {
   if (reported.fetch_add(1) < 3) {
     char text[160] = "";
     XGetErrorText(display, e->error_code, text, sizeof text);
-    std::fprintf(stderr, "scrutafasci-emu: X error ignored: %s (request %d)\n", text, e->request_code);
+    emu::say("X error ignored: %s (request %d)", text, e->request_code);
   }
   return 0;
 }
