@@ -31,19 +31,6 @@ std::unique_ptr<eTransponder> transponderFor(const Satellite& sat, const Carrier
   return tp;
 }
 
-namespace {
-
-bool idsComplete(const Satellite& sat) {
-  for (const Carrier& c : sat.carriers) {
-    if (!c.transport_stream_id || !c.original_network_id) return false;
-    for (const Service& v : c.services)
-      if (!v.service_id) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void rebuildLocked(State& s) {
   const Scenario& sc = box().scenario();
   s.scenario = &sc;
@@ -60,12 +47,7 @@ void rebuildLocked(State& s) {
     // A scenario loaded straight into the box may lack ids. The tables its transponders carry
     // complete them as the loader does; the lists take the same ones, so a scan finds them.
     Satellite completed;
-    const Satellite* ids = &sat;
-    if (!idsComplete(sat)) {
-      completed = sat;
-      completeIds(completed);
-      ids = &completed;
-    }
+    const Satellite* ids = &withCompleteIds(sat, completed);
     SatelliteRecord& r = s.satellites.emplace_back();
     r.lnb.lof_lo = sat.lnb.lof_low_khz;
     r.lnb.lof_hi = sat.lnb.lof_high_khz;

@@ -61,6 +61,19 @@ void completeIds(Scenario& s) {
   for (auto& sat : s.satellites) completeIds(sat);
 }
 
+const Satellite& withCompleteIds(const Satellite& sat, Satellite& scratch) {
+  for (const Carrier& c : sat.carriers) {
+    bool missing = !c.transport_stream_id || !c.original_network_id;
+    for (const Service& s : c.services) missing = missing || !s.service_id;
+    if (missing) {
+      scratch = sat;
+      completeIds(scratch);
+      return scratch;
+    }
+  }
+  return sat;
+}
+
 const char* polarisationLetter(Polarisation p) { return p == Polarisation::Horizontal ? "H" : "V"; }
 
 const char* polarisationLetter(Polarisation p, PolarisationKind k) {

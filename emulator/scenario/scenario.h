@@ -93,6 +93,9 @@ struct Scenario {
 // scenarios made in code get it when the receiver loads them).
 void completeIds(Satellite& sat);
 void completeIds(Scenario& s);
+// sat with every id set: sat itself when nothing is missing, else a copy made in scratch
+// and completed as above (what the tables on its air and the receiver's lists both use).
+const Satellite& withCompleteIds(const Satellite& sat, Satellite& scratch);
 
 // Text forms used by lists and reports.
 const char* polarisationLetter(Polarisation p);       // "H" / "V"

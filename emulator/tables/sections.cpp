@@ -183,28 +183,14 @@ void addNit(dvbpsi_t* h, const Satellite& sat, const Carrier& current, std::vect
   appendTable(parts, kNitPid, kNitIntervalMs, out);
 }
 
-bool idsComplete(const Satellite& sat) {
-  for (const Carrier& c : sat.carriers) {
-    if (!c.transport_stream_id || !c.original_network_id) return false;
-    for (const Service& s : c.services)
-      if (!s.service_id) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<Section> sectionsOf(const Scenario& scenario, int satellite, int carrier) {
   if (satellite < 0 || static_cast<size_t>(satellite) >= scenario.satellites.size()) return {};
-  const Satellite* sat = &scenario.satellites[static_cast<size_t>(satellite)];
-  if (carrier < 0 || static_cast<size_t>(carrier) >= sat->carriers.size()) return {};
   // A scenario made in code may lack ids; the loader's completion gives the same ones.
   Satellite completed;
-  if (!idsComplete(*sat)) {
-    completed = *sat;
-    completeIds(completed);
-    sat = &completed;
-  }
+  const Satellite* sat = &withCompleteIds(scenario.satellites[static_cast<size_t>(satellite)], completed);
+  if (carrier < 0 || static_cast<size_t>(carrier) >= sat->carriers.size()) return {};
   const Carrier& c = sat->carriers[static_cast<size_t>(carrier)];
   if (c.services.empty() && !c.listed) return {};
 
